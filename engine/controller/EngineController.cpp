@@ -233,8 +233,10 @@ void EngineController::shutdown() {
     m_timer.reset();
     m_initialized = false;
     m_suspended = false;
-    // A frame that ran out of memory belongs to this run, not the next.
+    // A frame or input that ran out of memory belongs to this run, not the
+    // next.
     m_outOfMemory = false;
+    m_inputOutOfMemory = false;
 }
 
 void EngineController::step() {
@@ -250,6 +252,12 @@ void EngineController::step() {
         m_inputManager->endFrame();
         m_timeManager->cleanup();
     }
+    // A widget deleted in the frame whose listeners ran out could not say so.
+    if (GuiManager::takeDroppedWork()) m_outOfMemory = true;
+}
+
+void EngineController::inputDelivered(bool failed) {
+    if (GuiManager::takeDroppedWork() || failed) m_inputOutOfMemory = true;
 }
 
 bool EngineController::takeOutOfMemory() {
@@ -257,8 +265,12 @@ bool EngineController::takeOutOfMemory() {
     // memory leaves the scene that asked for it short as a dropped frame does.
     const bool frame = std::exchange(m_outOfMemory, false);
     const bool loading = m_resourceManager != nullptr && m_resourceManager->takeOutOfMemory();
-    return frame || loading;
+    // A frame the renderer's threads could not draw showed nothing either.
+    const bool undrawn = m_renderManager != nullptr && m_renderManager->takeFrameNotDrawn();
+    return frame || loading || undrawn;
 }
+
+bool EngineController::takeInputOutOfMemory() { return std::exchange(m_inputOutOfMemory, false); }
 
 void EngineController::runFrame() {
     m_timer->update();

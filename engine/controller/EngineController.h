@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,26 @@ public:
     // frame, and the engine says so once (takeOutOfMemory): the game decides
     // what the scene it was running is still worth.
     void step();
-    // Whether a frame, or the loading of a file, ran out of memory since the
+    // Whether a frame (its drawing on the renderer's threads too, a widget
+    // deleted in it), or the loading of a file, ran out of memory since the
     // last call.
     bool takeOutOfMemory();
+    // Input between frames (a touch, a key, a pad's button) runs the GUI's
+    // and the game's handlers, a window opening among them: a delivery that
+    // runs out of memory is dropped where it stood, and the engine says so
+    // once (takeInputOutOfMemory), as it does of a frame.
+    template <class Delivery>
+    void deliverInput(Delivery&& delivery) {
+        bool failed = false;
+        try {
+            delivery();
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        inputDelivered(failed);
+    }
+    // Whether input ran out of memory since the last call.
+    bool takeInputOutOfMemory();
 
     // Both idempotent. Suspending pauses the resource loader threads.
     void suspend();
@@ -107,6 +125,8 @@ private:
     void retireWorld();
     void dropRetiredWorlds();
     void runFrame();
+    // After an input: whether it, or a widget deleted on its way, ran out.
+    void inputDelivered(bool failed);
 
     EngineInitParams m_params;
     Timer::Clock m_clock;
@@ -129,6 +149,7 @@ private:
     std::vector<std::unique_ptr<World>> m_retired;
     bool m_updatingWorld = false;
     bool m_outOfMemory = false;
+    bool m_inputOutOfMemory = false;
     bool m_initialized = false;
     bool m_suspended = false;
 };

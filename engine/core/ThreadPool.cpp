@@ -5,6 +5,13 @@
 
 namespace grelt {
 
+namespace {
+// Whether a pool short of workers has been told since every pool last
+// started whole: the loader makes a pool for every load, and a system that
+// cannot start threads would otherwise say so at each one.
+std::atomic<bool> g_shortTold{false};
+} // namespace
+
 ThreadPool::ThreadPool(std::size_t threadCount, Spawn spawn) : m_threadCount(threadCount), m_spawn(std::move(spawn)) {
     start();
 }
@@ -25,6 +32,7 @@ void ThreadPool::start() {
     // The workers that do start take every task; the owner runs them
     // itself when none did (runOne).
     const auto tell = [this](const char* why) {
+        if (g_shortTold.exchange(true)) return;
         std::fprintf(stderr, "ThreadPool: %zu of %zu worker threads started (%s)\n", m_threads.size(), m_threadCount,
                      why);
     };
@@ -35,6 +43,7 @@ void ThreadPool::start() {
             // The thread lands in reserved room: once it runs, it is held.
             m_threads.push_back(m_spawn ? m_spawn(std::move(body)) : std::thread(std::move(body)));
         }
+        g_shortTold.store(false);
     } catch (const std::system_error& error) {
         tell(error.what());
     } catch (const std::bad_alloc&) {

@@ -25,7 +25,9 @@ namespace grelt {
 // task's `done`, when it has one, is told what it threw, so that whoever
 // waits on the task's result learns it never comes. A worker thread the
 // system cannot start (no memory or no thread left for it) leaves the pool
-// smaller; with none running, the owner runs queued tasks itself (runOne).
+// smaller, said in one line on standard error for the first such pool after
+// one that started whole; with none running, the owner runs queued tasks
+// itself (runOne).
 class ThreadPool : public NonCopyable {
 public:
     using Task = std::function<void()>;

@@ -67,8 +67,15 @@ void GuiManager::paint(std::int32_t width, std::int32_t height) {
         return;
     }
     m_renderer->BeginPaint(width, height);
-    m_root->InvokePaint(tb::TBSkinPaintProps());
-    m_renderer->EndPaint();
+    try {
+        m_root->InvokePaint(tb::TBSkinPaintProps());
+        m_renderer->EndPaint();
+    } catch (...) {
+        // Out of memory in a widget's paint: the frame is dropped, and the
+        // paint leaves nothing behind for the next one or for the bitmaps.
+        m_renderer->cancelPaint();
+        throw;
+    }
 }
 
 void GuiManager::replaceRoot() {
@@ -81,6 +88,8 @@ void GuiManager::replaceRoot() {
 }
 
 bool GuiManager::isDispatching() { return tb::TBWidget::IsDispatching(); }
+
+bool GuiManager::takeDroppedWork() { return tb::TBWidget::TakeDroppedWork(); }
 
 void GuiManager::shutdown() {
     tb::TBWidgetsAnimationManager::Shutdown();

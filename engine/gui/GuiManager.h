@@ -43,7 +43,8 @@ public:
     // Animations, then the root's state and per-frame processing, then the
     // toolkit's due messages.
     void update();
-    // The GUI pass: the root paints itself with the viewport size.
+    // The GUI pass: the root paints itself with the viewport size. A paint
+    // that runs out of memory is cancelled whole and the failure goes on.
     void paint(std::int32_t width, std::int32_t height);
     // A new empty root replaces the old one (deleted with every window).
     // Not while isDispatching(): the widget whose handler runs would go.
@@ -51,6 +52,9 @@ public:
     // Whether the toolkit is inside its event, pointer, key or process work,
     // that is, whether a widget's handler may be running right now.
     static bool isDispatching();
+    // Whether a widget's deletion dropped work that ran out of memory since
+    // the last call (a destructor cannot pass the failure on).
+    static bool takeDroppedWork();
     void shutdown();
 
     tb::TBWidget* getRoot() const { return m_root.get(); }

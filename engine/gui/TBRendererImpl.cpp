@@ -168,6 +168,10 @@ void TBRendererImpl::QuadBatcher::flush() {
             manager.drawRenderOperation(op);
         }
     }
+    discard();
+}
+
+void TBRendererImpl::QuadBatcher::discard() {
     vertexCount = 0;
     quadCount = 0;
     batchStart = 0;
@@ -247,6 +251,18 @@ void TBRendererImpl::EndPaint() {
     if (m_batcher) {
         m_batcher->flush();
     }
+    if (IRenderBackend* b = backend()) {
+        b->setScissorTest(false, 0, 0, 0, 0);
+    }
+}
+
+void TBRendererImpl::cancelPaint() {
+    if (m_batcher) {
+        m_batcher->discard();
+    }
+    m_translationX = 0;
+    m_translationY = 0;
+    m_opacity = 255;
     if (IRenderBackend* b = backend()) {
         b->setScissorTest(false, 0, 0, 0, 0);
     }

@@ -52,6 +52,8 @@ public:
                      tb::TBBitmapFragment* fragment);
         void closeBatch();
         void flush();
+        // Forgets the quads and batches not drawn yet.
+        void discard();
 
         RenderPass pass;
         std::vector<Batch> batches;
@@ -94,6 +96,11 @@ public:
 
     void BeginPaint(int render_target_w, int render_target_h) override;
     void EndPaint() override;
+    // Ends a paint cut short (out of memory in a widget's paint) without
+    // drawing what it batched: the renderer is back unmoved and opaque, and
+    // nothing of the paint refers to the bitmaps afterwards or reaches the
+    // next one.
+    void cancelPaint();
     void Translate(int dx, int dy) override;
     void SetOpacity(float opacity) override;
     float GetOpacity() override;

@@ -75,6 +75,17 @@ public:
     virtual void frameBegin() = 0;
     // Submits and presents the frame.
     virtual void frameEnd() = 0;
+    // Frames are numbered from 1 as they are submitted whole (frameEnd; a
+    // frame left open at the next frameBegin was cut short and is not one).
+    // The last one submitted, and the last one drawn whole and shown; 0 for
+    // none. Whether one could not be drawn since the last call (its drawing
+    // ran out of memory) and so never showed. waitIdle returns once every
+    // frame submitted has ended. A back end that keeps no such count answers
+    // 0 and false, and draws each frame as it is called.
+    virtual std::uint64_t lastFrameSubmitted() const { return 0; }
+    virtual std::uint64_t lastFrameShown() const { return 0; }
+    virtual bool takeFrameNotDrawn() { return false; }
+    virtual void waitIdle() {}
 
     virtual VertexBufferHandle createStaticVertexBuffer(const VertexFormat& format, std::uint32_t vertexCount,
                                                         const void* bytes) = 0;

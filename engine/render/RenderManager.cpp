@@ -171,6 +171,16 @@ void RenderManager::drawWorld(World& world) {
     backend.frameEnd();
 }
 
+std::uint64_t RenderManager::lastFrameSubmitted() const { return backend_ != nullptr ? backend_->lastFrameSubmitted() : 0; }
+
+std::uint64_t RenderManager::lastFrameShown() const { return backend_ != nullptr ? backend_->lastFrameShown() : 0; }
+
+void RenderManager::waitIdle() {
+    if (backend_ != nullptr) backend_->waitIdle();
+}
+
+bool RenderManager::takeFrameNotDrawn() { return backend_ != nullptr && backend_->takeFrameNotDrawn(); }
+
 void RenderManager::drawRenderOperation(const RenderOperation& op, RenderPass* overridePass) {
     if (op.count == 0 || !backend_) {
         return;

@@ -78,6 +78,14 @@ public:
 
     // One frame of the world; nothing without a back end.
     void drawWorld(World& world);
+    // The back end's count of frames (IRenderBackend): the last one
+    // submitted whole and the last one drawn and shown; whether one never
+    // showed since the last call, its drawing having run out of memory after
+    // it left this manager; and a wait for every frame in flight to end.
+    std::uint64_t lastFrameSubmitted() const;
+    std::uint64_t lastFrameShown() const;
+    bool takeFrameNotDrawn();
+    void waitIdle();
     // One draw; an operation with count 0 does nothing at all.
     void drawRenderOperation(const RenderOperation& op, RenderPass* overridePass = nullptr);
 

@@ -39,7 +39,13 @@ ResourceDataSource* DefaultFileSystem::open(std::string_view path) {
     if (!source) {
         return nullptr;
     }
-    m_open.emplace(source, &placement);
+    try {
+        m_open.emplace(source, &placement);
+    } catch (...) {
+        // No room to remember it: it is not handed out, and goes at once.
+        allocDelete(placement, source);
+        throw;
+    }
     return source;
 }
 

@@ -98,9 +98,16 @@ constexpr float kFadeInSeconds = 1.5f;
 // other with no scene shown between them, before the game gives up: what
 // one failed attempt held is given back before the next.
 constexpr int kMenusForWantOfMemory = 3;
-// Frames of a scene dropped for want of memory one after the other before
-// the scene counts as one that cannot be shown.
+// Frames of a scene dropped for want of memory with none drawn whole between
+// them before the scene counts as one that cannot be shown.
 constexpr int kDroppedFramesForAScene = 30;
+// The frames after a scene shows in which it finishes what it set for them
+// (its interface's first steps): a failure in them cuts its change short.
+constexpr int kFramesToSettle = 10;
+// Frames without a failure, one after the other, after a dropped frame or
+// input was told, before the next one is told again: a scene that fails
+// every few frames says so once, not at every failure.
+constexpr int kFramesToTellAgain = 600;
 
 struct FontFace {
     const char* file;
@@ -407,7 +414,8 @@ void GameController::shutdown() {
     m_server.reset();
     installServices();
     engine.resourceManager().flushLoading();
-    cleanupScene(true);
+    // No world is made for a game that is going.
+    cleanupScene(false);
     engine.timeManager().unregisterTimeListener(&m_systemUpdater);
     m_sounds.reset();
     m_fade.reset();
@@ -520,6 +528,8 @@ void GameController::runWhenSceneShown(std::function<void()> task) {
 void GameController::sceneShown(grelt::Id id) {
     m_shownScene = id;
     m_switchCutShort = false;
+    m_dropTold = false;
+    m_framesSinceShown = 0;
     ++m_scenesShown;
     std::vector<std::function<void()>> tasks;
     tasks.swap(m_sceneShownTasks);
@@ -719,12 +729,14 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
         // Two hops: the frames in between show the empty world and the
         // loading screen before the new scene starts loading.
         tasks.enqueueForNextUpdate([this, id, params, &tasks] {
-            tasks.enqueueForNextUpdate([this, id, params] {
-                switchStep([&] {
-                    createSceneNow(id, params);
-                    if (m_loading != nullptr) {
-                        m_loading->start();
-                    }
+            switchStep([&] {
+                tasks.enqueueForNextUpdate([this, id, params] {
+                    switchStep([&] {
+                        createSceneNow(id, params);
+                        if (m_loading != nullptr) {
+                            m_loading->start();
+                        }
+                    });
                 });
             });
         });
@@ -845,50 +857,106 @@ void GameController::runExtraScript() {
 void GameController::onStringEvent(const std::string& text) { callScript(m_onStringEvent, text); }
 
 void GameController::checkOutOfMemory() {
-    // Both are taken, so that neither is left to end the next scene.
-    const bool scripts = grelt::svc().scriptManager().takeOutOfMemory();
-    const bool frame = grelt::svc().takeOutOfMemory();
-    if (!scripts && !frame) {
-        // A scene shown and drawn: the menu fits again.
+    grelt::EngineController& engine = grelt::svc();
+    // All are taken, so that none is left to end the next scene.
+    const bool scripts = engine.scriptManager().takeOutOfMemory();
+    const bool frame = engine.takeOutOfMemory();
+    const bool input = engine.takeInputOutOfMemory();
+    const bool shown = !m_shownScene.empty();
+    if (shown && m_framesSinceShown < kFramesToSettle) ++m_framesSinceShown;
+    const bool settled = shown && m_framesSinceShown >= kFramesToSettle;
+    if (settled && !m_startedUp) {
+        // Started after all: what went wrong on the way is told now.
+        m_startedUp = true;
+        try {
+            for (const std::string& line : m_heldLines) log(line);
+        } catch (const std::bad_alloc&) {
+        }
+        m_heldLines.clear();
+    }
+    if (const std::uint64_t drawn = engine.renderManager().lastFrameShown(); drawn != m_lastFrameShown) {
+        m_lastFrameShown = drawn;
+        // A frame drawn whole: the scene shows, and, once it has settled, the
+        // menu fits again.
         m_framesDropped = 0;
-        if (!m_shownScene.empty()) m_menusForWantOfMemory = 0;
+        if (settled) m_menusForWantOfMemory = 0;
+    }
+    if (!scripts && !frame && !input) {
+        if (++m_framesWithoutFailure >= kFramesToTellAgain) m_dropTold = false;
         return;
     }
-    // The state is whatever the failed run or frame left of it; nothing of
-    // it is saved, and a level in play (or still being switched to) ends.
-    // A mission the level had already decided is the one thing kept: its
-    // outcome was applied and written in the frame it was decided. A scene
-    // change the failure cut short (its posted steps, its loading, its
-    // start) would never show its scene, and a scene whose frames fail one
-    // after the other shows nothing: the main menu is opened afresh instead.
-    // A frame that only failed now and then is dropped.
+    m_framesWithoutFailure = 0;
+    // The state is whatever the failed run, frame or input left of it;
+    // nothing of it is saved, and a level in play (or still being switched
+    // to) ends. A mission the level had already decided is the one thing
+    // kept: its outcome was applied and written in the frame it was decided.
+    // A scene change the failure met (its posted steps, its loading, its
+    // start, the work the new scene set for its first frames) would never
+    // show its scene whole, and a scene whose frames keep failing, none of
+    // them drawn, shows nothing: the main menu is opened afresh instead. A
+    // frame, or an input (the window it was opening not opened), that only
+    // failed now and then is dropped.
     const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
-    const bool cutShort = m_switchCutShort || (m_scene == nullptr && !m_scenesSwitching);
+    const bool cutShort = m_switchCutShort || ((scripts || frame) && (m_scenesSwitching || m_scene == nullptr || !settled));
     const bool undrawn = frame && ++m_framesDropped >= kDroppedFramesForAScene;
+    // Until its first scene has shown and settled the game is still
+    // starting: what goes wrong on the way is held back, told once it has
+    // started, or replaced by the one line of a start without memory if it
+    // never does.
+    const bool starting = !m_startedUp;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
     // A line that itself finds no memory is not said: what it tells is done
     // all the same.
-    const auto tell = [this, what](const char* then) {
+    const auto tell = [this, what, starting](const char* then) {
         try {
-            log(std::string(what) + then);
+            if (starting) {
+                m_heldLines.push_back(std::string(what) + then);
+            } else {
+                log(std::string(what) + then);
+            }
         } catch (const std::bad_alloc&) {
         }
     };
     if (!inLevel && !cutShort && !undrawn) {
-        // Told once for frames dropped one after the other.
-        if (scripts || m_framesDropped == 1) {
-            tell(scripts ? "; the script that did was stopped" : "; the frame was dropped");
+        // A dropped frame or input is told once for failures that come one
+        // after the other or every few frames, and again only once the scene
+        // has drawn a while without one; a stopped script every time (it is
+        // not called again).
+        if (scripts) {
+            tell("; the script that did was stopped");
+        } else if (!m_dropTold) {
+            m_dropTold = true;
+            tell(frame ? "; the frame was dropped" : "; the input was dropped");
         }
         grelt::svc().scriptManager().releaseSpareMemory();
         return;
     }
     m_framesDropped = 0;
+    m_dropTold = false;
     if (m_menusForWantOfMemory >= kMenusForWantOfMemory) {
-        // The menu itself does not fit: the run ends, saved as it stands.
-        tell("; there is not enough for the main menu, and the game ends");
+        // The menu itself does not fit: the run ends, saved as it stands,
+        // or, before any scene showed, as a start without memory does.
+        if (starting) {
+            m_endedAtStart = true;
+            m_heldLines.clear();
+            try {
+                log("there is not enough memory for the game to start; the saved game is left as it was");
+            } catch (const std::bad_alloc&) {
+            }
+        } else {
+            tell("; there is not enough for the main menu, and the game ends");
+        }
         m_endedOutOfMemory = true;
         m_scenesSwitching = false;
         grelt::platform::quitApp();
+        // What the scene and the scripts hold is given back now, for the
+        // last save and the way down.
+        try {
+            cleanupScene(false);
+            engine.destroyWorld();
+            engine.scriptManager().releaseSpareMemory();
+        } catch (const std::bad_alloc&) {
+        }
         return;
     }
     ++m_menusForWantOfMemory;

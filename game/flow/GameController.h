@@ -195,6 +195,10 @@ public:
     // Set when memory ran out so often that not even the main menu could be
     // shown: the game has asked to end, and the run fails.
     bool endedOutOfMemory() const { return m_endedOutOfMemory; }
+    // Set when that happened before the first scene had shown and settled:
+    // start-up never finished, and the saved game is left as it was
+    // (nothing is saved).
+    bool endedAtStart() const { return m_endedAtStart; }
     bool isPaused() const override { return m_isPaused; }
     bool isInBackground() const { return m_inBackground; }
     grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
@@ -246,9 +250,9 @@ private:
         GameController& m_owner;
     };
 
-    // A script run or a frame stopped because the process ran out of
-    // memory ends the level, or gives up a scene change it cut short for
-    // the main menu; a frame of any other scene is only dropped.
+    // A script run, a frame or an input stopped because the process ran
+    // out of memory ends the level, or gives up a scene change it met for
+    // the main menu; a frame or input of any other scene is only dropped.
     void checkOutOfMemory();
     // The notice of a save that failed, once a scene is up to show it over.
     void tellSaveFailure();
@@ -343,12 +347,25 @@ private:
     // Scene changes to the main menu made for want of memory since a scene
     // was last shown and drawn; past a few the game ends (m_endedOutOfMemory).
     int m_menusForWantOfMemory = 0;
-    // Frames dropped for want of memory since the last one drawn.
+    // Frames dropped for want of memory since the last one drawn whole (the
+    // renderer's number of the last one shown); frames since the last
+    // failure; whether a dropped frame or input has been told since a scene
+    // last went a while without one; frames since the scene up showed, up
+    // to the few in which it settles.
     int m_framesDropped = 0;
+    std::uint64_t m_lastFrameShown = 0;
+    int m_framesWithoutFailure = 0;
+    bool m_dropTold = false;
+    int m_framesSinceShown = 0;
+    // A scene has shown and settled since start-up: the game has started.
+    // Until then, the lines on memory that ran out, held back.
+    bool m_startedUp = false;
+    std::vector<std::string> m_heldLines;
     // A step of the scene change under way ran out of memory: it will never
     // show its scene.
     bool m_switchCutShort = false;
     bool m_endedOutOfMemory = false;
+    bool m_endedAtStart = false;
     std::string m_startScene;
     // The failure of the saves since the last one that worked, once the
     // player has been told of it (told again when another comes), and the

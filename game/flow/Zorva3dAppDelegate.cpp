@@ -141,12 +141,16 @@ void Zorva3dAppDelegate::onAppEnded() {
     m_endedOutOfMemory = m_controller->endedOutOfMemory();
     // Whatever ends the run (the window, a signal, the frame limit), what
     // the scene up holds of the player's goes into the last save. Out of
-    // memory there, the state as it stands is saved.
-    try {
-        if (GameScene* scene = m_controller->getScene()) scene->onRunEnding();
-    } catch (const std::bad_alloc&) {
+    // memory there, the state as it stands is saved. A game that never
+    // finished starting has nothing of the player's to add: the saved game
+    // is left as it was.
+    if (!m_controller->endedAtStart()) {
+        try {
+            if (GameScene* scene = m_controller->getScene()) scene->onRunEnding();
+        } catch (const std::bad_alloc&) {
+        }
+        m_controller->saveGame();
     }
-    m_controller->saveGame();
     m_controller->shutdown();
     stopGame();
 }

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
@@ -25,6 +28,7 @@
 #include "shell/linux/KeyMap.h"
 #include "shell/linux/TerminationSignals.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBButton.h"
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
 
@@ -175,7 +179,7 @@ void AppDelegate::presentLatestFrame() {
     m_window->present(m_shownFrame.data(), m_shownWidth, m_shownHeight, static_cast<std::size_t>(m_shownWidth) * 4);
 }
 
-bool AppDelegate::handle(const os::Event& event) {
+void AppDelegate::deliverInput(const os::Event& event) {
     GreltView& view = *m_rootViewController->view();
     switch (event.kind) {
     case os::Event::Kind::Touch:
@@ -242,6 +246,14 @@ bool AppDelegate::handle(const os::Event& event) {
         view.audioSessionInterrupted(event);
         break;
     case os::Event::Kind::Close:
+    case os::Event::Kind::Lost:
+        break;
+    }
+}
+
+bool AppDelegate::handle(const os::Event& event) {
+    switch (event.kind) {
+    case os::Event::Kind::Close:
         return false;
     case os::Event::Kind::Lost:
         // Nothing more can be shown: the run ends as a closed window's does,
@@ -249,8 +261,13 @@ bool AppDelegate::handle(const os::Event& event) {
         trace("window lost: " + event.name);
         m_windowLost = event.name;
         return false;
+    default:
+        // What an event sets off in the GUI and the game (a widget's handler,
+        // a window opening, a pause) runs under the engine's guard: one that
+        // runs out of memory is dropped, and the game hears of it.
+        grelt::svc().deliverInput([&] { deliverInput(event); });
+        return true;
     }
-    return true;
 }
 
 bool AppDelegate::handleWindowKey(const os::Event& key) {
@@ -402,6 +419,7 @@ int AppDelegate::run() {
             trace("frame " + std::to_string(frame) + (skipped ? " skipped" : " drawn"));
         }
         presentLatestFrame();
+        noteFrameButtons(frame);
         if (noteShownScene(frame)) {
             sceneReached = true;
             break;
@@ -427,6 +445,11 @@ int AppDelegate::run() {
         }
     }
 
+    try {
+        reportShownFrame();
+    } catch (const std::bad_alloc&) {
+        // A test's report: a run without memory for it goes without.
+    }
     const std::uint64_t savesBefore = grelt::platform::savesTried();
     try {
         applicationWillTerminate();
@@ -452,12 +475,12 @@ int AppDelegate::run() {
         std::fprintf(stderr, "zorva: %s; the run ends%s\n", m_windowLost->c_str(), progress.c_str());
         status = kWindowLost;
     }
-    if (!m_options.exitOnScene.empty() && !sceneReached) {
+    if (m_endFailure && m_endFailure()) {
+        // The game ended the run itself and has said why in its own line.
+        status = 1;
+    } else if (!m_options.exitOnScene.empty() && !sceneReached) {
         std::fprintf(stderr, "zorva: the run ended before the scene %s showed\n", m_options.exitOnScene.c_str());
         status = kSceneNotReached;
-    }
-    if (m_endFailure && m_endFailure()) {
-        status = 1;
     }
     if (!m_options.screenshot.empty()) {
         try {
@@ -519,7 +542,70 @@ tb::TBWidget* nthWithId(tb::TBWidget* in, const tb::TBID& id, int& count) {
     return nullptr;
 }
 
+// Where a click would press the widget (its centre, in root pixels) if it
+// could be pressed now: shown, enabled, taking input, placed on the screen
+// and at rest there, and nothing lying over its centre.
+std::optional<std::pair<int, int>> pressPoint(tb::TBWidget* root, tb::TBWidget* widget) {
+    if (root == nullptr || widget == nullptr || widget->GetIsDying() || !widget->GetVisibilityCombined() ||
+        widget->GetDisabled() || widget->GetIgnoreInputCombined() || widget->GetRect().w <= 0 || widget->GetRect().h <= 0) {
+        return std::nullopt;
+    }
+    int x = widget->GetRect().w / 2;
+    int y = widget->GetRect().h / 2;
+    widget->ConvertToRoot(x, y);
+    if (isMoving(widget) || x < 0 || y < 0 || x >= root->GetRect().w || y >= root->GetRect().h ||
+        !receivesTouchAt(root, widget, x, y)) {
+        return std::nullopt;
+    }
+    return std::make_pair(x, y);
+}
+
+// The id numbers of the buttons under `in` a click could press now.
+void pressableButtons(tb::TBWidget* root, tb::TBWidget* in, std::vector<std::uint32_t>& ids) {
+    for (tb::TBWidget* child = in->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        if (!child->GetVisibilityCombined()) continue;
+        if (tb::TBSafeCast<tb::TBButton>(child) != nullptr && static_cast<std::uint32_t>(child->GetID()) != 0 &&
+            pressPoint(root, child)) {
+            ids.push_back(static_cast<std::uint32_t>(child->GetID()));
+        }
+        pressableButtons(root, child, ids);
+    }
+}
+
 } // namespace
+
+void AppDelegate::noteFrameButtons(std::int64_t frame) {
+    if (!m_shownReport || !grelt::svc().isInitialized()) return;
+    const std::uint64_t submitted = grelt::svc().renderManager().lastFrameSubmitted();
+    if (submitted == 0 || (!m_recentFrames.empty() && m_recentFrames.back().submitted == submitted)) return;
+    try {
+        FrameButtons buttons;
+        buttons.submitted = submitted;
+        buttons.frame = frame;
+        if (tb::TBWidget* root = grelt::svc().guiManager().getRoot()) pressableButtons(root, root, buttons.buttons);
+        // A frame shows within the few the renderer keeps in flight.
+        if (m_recentFrames.size() >= 8) m_recentFrames.erase(m_recentFrames.begin());
+        m_recentFrames.push_back(std::move(buttons));
+    } catch (const std::bad_alloc&) {
+        // Not kept: should it be the last one shown, the report says none.
+    }
+}
+
+void AppDelegate::reportShownFrame() {
+    if (!m_shownReport || !grelt::svc().isInitialized()) return;
+    grelt::svc().renderManager().waitIdle();
+    const std::uint64_t shown = grelt::svc().renderManager().lastFrameShown();
+    std::string details = "none";
+    for (const FrameButtons& recent : m_recentFrames) {
+        if (recent.submitted != shown) continue;
+        details = std::to_string(recent.frame);
+        for (const std::uint32_t id : recent.buttons) {
+            details += ' ';
+            details += std::to_string(id);
+        }
+    }
+    m_shownReport(details);
+}
 
 tb::TBWidget* AppDelegate::findScripted(tb::TBWidget* root, const std::string& path) {
     tb::TBWidget* found = root;
@@ -599,18 +685,8 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
         m_clickDueSince = -1;
         return true;
     }
-    bool usable = shown && !line->waitOnly && !widget->GetDisabled() && !widget->GetIgnoreInputCombined() &&
-                  widget->GetRect().w > 0 && widget->GetRect().h > 0;
-    int x = 0;
-    int y = 0;
-    if (usable) {
-        x = widget->GetRect().w / 2;
-        y = widget->GetRect().h / 2;
-        widget->ConvertToRoot(x, y);
-        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h &&
-                 receivesTouchAt(root, widget, x, y);
-    }
-    if (!usable) {
+    const std::optional<std::pair<int, int>> point = line->waitOnly ? std::nullopt : pressPoint(root, widget);
+    if (!point) {
         const std::int64_t limit = atThirtyFramesASecond(kClickWaitFrames);
         if (frame - m_clickDueSince < limit) {
             return true;
@@ -626,8 +702,8 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
     touch.kind = os::Event::Kind::Touch;
     touch.touchId = os::Event::kMouseTouchId;  // a mouse click on a desktop
     // Touches are in view points.
-    touch.x = x / m_options.scale;
-    touch.y = y / m_options.scale;
+    touch.x = point->first / m_options.scale;
+    touch.y = point->second / m_options.scale;
     touch.phase = os::Event::Phase::Began;
     trace("click " + line->click);
     m_script->runnerLineDone();

@@ -91,6 +91,11 @@ public:
     void noteLogLine(std::string_view line) {
         if (m_script) m_script->noteLog(m_frameNumber, line);
     }
+    // Told, as the run ends, what the last frame shown (the one --screenshot
+    // writes) offered the player: "FRAME ID..." with the frame's number and
+    // the id numbers of the buttons a click could press in it, or "none"
+    // when no frame showed. The event log's "shown" line.
+    void setShownReport(std::function<void(const std::string& details)> report) { m_shownReport = std::move(report); }
 
     // The run's exit status when --exit-on-scene is given and the frames
     // run out before the scene showed.
@@ -142,6 +147,10 @@ private:
     bool didFinishLaunching(std::string& error);
     // False once the program should end.
     bool handle(const os::Event& event);
+    // Any event but the window's end: the view's touches, keys and pads,
+    // the game's sensors, the window's own keys and its minimising and
+    // restoring.
+    void deliverInput(const os::Event& event);
     // F11, or Return with Alt held, toggles full screen; true when the key
     // was one of those (it then goes no further).
     bool handleWindowKey(const os::Event& key);
@@ -163,6 +172,10 @@ private:
     // False when an until line of the input script has waited too long
     // for its log line (the run then fails).
     bool awaitLog(std::int64_t frame);
+    // After a frame: the buttons it offers, kept while it may still show.
+    void noteFrameButtons(std::int64_t frame);
+    // The buttons of the last frame shown, told to the shown report.
+    void reportShownFrame();
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -175,6 +188,15 @@ private:
     std::function<bool()> m_endFailure;
     std::function<bool()> m_startOutOfMemory;
     std::function<SceneReport()> m_sceneSource;
+    std::function<void(const std::string&)> m_shownReport;
+    // The frames submitted lately (the renderer's numbers) with the shell's
+    // frame number and the buttons they offered, newest last.
+    struct FrameButtons {
+        std::uint64_t submitted = 0;
+        std::int64_t frame = 0;
+        std::vector<std::uint32_t> buttons;
+    };
+    std::vector<FrameButtons> m_recentFrames;
     std::function<void(std::int64_t)> m_frameObserver;
     std::function<bool()> m_busy;
     bool m_drawing = true;

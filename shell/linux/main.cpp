@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
         if (eventLog) {
             eventLog->setListener([&app](std::string_view line) { app.noteLogLine(line); });
             app.attachEventLog();
+            app.setShownReport([log = eventLog.get()](const std::string& details) { log->write("shown", details); });
         }
         app.setFrameObserver([log = eventLog.get(), pass = layoutPass.get()](std::int64_t frame) {
             if (log != nullptr) log->setFrame(frame);

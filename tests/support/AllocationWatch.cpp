@@ -8,12 +8,14 @@ namespace test {
 thread_local int AllocationWatch::count = 0;
 thread_local bool AllocationWatch::counting = false;
 thread_local bool AllocationWatch::failing = false;
+thread_local int AllocationWatch::grants = -1;
 
 #ifndef TEST_ALLOCATIONS_UNWATCHED
 namespace {
 
 void* allocate(std::size_t size) noexcept {
-    if (AllocationWatch::failing) return nullptr;
+    if (AllocationWatch::failing || AllocationWatch::grants == 0) return nullptr;
+    if (AllocationWatch::grants > 0) --AllocationWatch::grants;
     if (AllocationWatch::counting) ++AllocationWatch::count;
     return std::malloc(size == 0 ? 1 : size);
 }

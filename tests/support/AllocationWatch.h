@@ -2,6 +2,9 @@
 // AllocationWatch.cpp replaces in the test programs that link it: counted
 // while `counting` is on, refused while `failing` is on (std::bad_alloc, or
 // null from the nothrow forms), as memory running out would refuse them.
+// While `grants` is 0 or more, that many more are granted and every one
+// after them is refused, as when memory runs out part way through a piece
+// of work (-1, the default: no such limit).
 // Replacing the operators is how a test sees every allocation, from any
 // library. ThreadSanitizer's run-time owns them: there nothing is watched
 // (kAllocationsWatched is false) and a test that needs the watch is skipped.
@@ -13,6 +16,7 @@ struct AllocationWatch {
     static thread_local int count;
     static thread_local bool counting;
     static thread_local bool failing;
+    static thread_local int grants;
 };
 
 #if defined(__has_feature)

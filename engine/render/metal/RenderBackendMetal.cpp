@@ -76,15 +76,16 @@ RenderBackendMetal::RenderBackendMetal(const EngineInitParams& params)
 }
 
 RenderBackendMetal::~RenderBackendMetal() {
-    if (commandBuffer_) {
-        frameEnd();
-    }
     waitIdle();
     // Tables, caches and bags release their objects with the members.
     dynamicBuffers_.clear();
 }
 
 void RenderBackendMetal::waitIdle() {
+    // A frame left open was cut short; it holds a slot until given back.
+    if (commandBuffer_) {
+        submitFrame(false);
+    }
     for (int i = 0; i < kFramesInFlight; ++i) {
         frameSemaphore_->acquire();
     }
@@ -118,9 +119,10 @@ void RenderBackendMetal::frameBegin() {
     if (!queue_) {
         return;
     }
-    // A frame left open would hold its semaphore slot for ever.
+    // A frame left open was cut short (out of memory while it was drawn): it
+    // gives its slot back, but its half-drawn picture is never shown.
     if (commandBuffer_) {
-        frameEnd();
+        submitFrame(false);
     }
     frameSemaphore_->acquire();
     try {
@@ -163,7 +165,14 @@ void RenderBackendMetal::frameBegin() {
     }
 }
 
-void RenderBackendMetal::frameEnd() {
+void RenderBackendMetal::frameEnd() { submitFrame(true); }
+
+std::uint64_t RenderBackendMetal::lastFrameShown() const { return frameOutcomes_->lastShown.load(); }
+
+bool RenderBackendMetal::takeFrameNotDrawn() { return frameOutcomes_->notDrawn.exchange(false); }
+
+
+void RenderBackendMetal::submitFrame(bool present) {
     if (!commandBuffer_) {
         return;
     }
@@ -173,22 +182,35 @@ void RenderBackendMetal::frameEnd() {
     // gives the frame slot back, and frameBegin would otherwise block for
     // ever after three such frames.
     std::shared_ptr<FrameSemaphore> semaphore = frameSemaphore_;
+    std::shared_ptr<FrameOutcomes> outcomes = frameOutcomes_;
     try {
         if (encoder) {
             encoder->endEncoding();
-            if (view_ != nullptr) {
+            if (view_ != nullptr && present) {
                 if (MTL::DrawablePtr drawable = view_->currentDrawable()) {
                     buffer->presentDrawable(drawable);
                 }
             }
         }
-        buffer->addCompletedHandler([semaphore](MTL::CommandBuffer&) { semaphore->release(); });
+        // A frame the kit could not draw (out of memory on its threads)
+        // showed nothing: the engine hears of it as of any frame dropped. A
+        // frame cut short is neither: it is only given back.
+        const std::uint64_t number = present ? framesSubmitted_ + 1 : 0;
+        buffer->addCompletedHandler([semaphore, outcomes, number](MTL::CommandBuffer& done) {
+            if (done.status() == MTL::CommandBufferStatus::Error) {
+                outcomes->notDrawn.store(true);
+            } else if (number != 0) {
+                outcomes->lastShown.store(number);
+            }
+            semaphore->release();
+        });
     } catch (...) {
         // Out of memory before the handler was in: the frame is dropped
         // uncommitted and its slot given back here.
         semaphore->release();
         throw;
     }
+    if (present) ++framesSubmitted_;
     // Once the handler is in, the buffer gives the slot back however its
     // work ends (the kit runs a buffer it cannot queue on the spot).
     buffer->commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <semaphore>
@@ -50,6 +51,9 @@ public:
     FrameStats getLastFrameStats() const override { return stats_; }
     void frameBegin() override;
     void frameEnd() override;
+    std::uint64_t lastFrameSubmitted() const override { return framesSubmitted_; }
+    std::uint64_t lastFrameShown() const override;
+    bool takeFrameNotDrawn() override;
     VertexBufferHandle createStaticVertexBuffer(const VertexFormat& format, std::uint32_t vertexCount,
                                                 const void* bytes) override;
     VertexBufferHandle createDynamicVertexBuffer(const VertexFormat& format, std::uint32_t vertexCount,
@@ -86,7 +90,7 @@ public:
     const MetalUniformBlock& uniformBlock() const { return block_; }
 
     // Blocks until every submitted frame has finished on the GPU.
-    void waitIdle();
+    void waitIdle() override;
 
     // Inspection, for tools and tests.
     bool hasFrameEncoder() const { return encoder_ != nullptr; }
@@ -122,6 +126,8 @@ private:
 
     // The table slot of a live handle of that bag, or -1.
     static std::int32_t slotOf(const HandleBag& bag, std::uint32_t handle);
+    // Commits the open frame, showing its picture or not.
+    void submitFrame(bool present);
     // A new handle whose slot fits the tables, or 0.
     static std::uint32_t newHandle(HandleBag& bag);
     VertexBufferHandle createVertexBuffer(const VertexFormat& format, std::uint32_t vertexCount, const void* bytes,
@@ -166,6 +172,14 @@ private:
     // Shared with completion handlers, which may run after a frame's owner
     // has moved on.
     std::shared_ptr<FrameSemaphore> frameSemaphore_;
+    // Set by a frame's completion, as its drawing ended; shared as the
+    // semaphore is.
+    struct FrameOutcomes {
+        std::atomic<std::uint64_t> lastShown{0};
+        std::atomic<bool> notDrawn{false};
+    };
+    std::shared_ptr<FrameOutcomes> frameOutcomes_ = std::make_shared<FrameOutcomes>();
+    std::uint64_t framesSubmitted_ = 0;
     MTL::TextureDescriptor textureDescriptor_;
 
     std::unordered_map<TextureFlags, MTL::SamplerStatePtr> samplers_;

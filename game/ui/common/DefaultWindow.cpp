@@ -1,6 +1,7 @@
 #include "game/ui/common/DefaultWindow.h"
 
 #include <algorithm>
+#include <new>
 
 #include "game/app/Events.h"
 #include "game/app/GameSounds.h"
@@ -43,58 +44,84 @@ tb::TBValueArray* pairOf(tb::TBNode& node, const char* path) {
 } // namespace
 
 DefaultWindow::DefaultWindow(tb::TBWidget* parent)
-    : m_mainLayout(new tb::TBLayout(tb::AXIS_Y)), m_contentRoot(new tb::TBWidget),
-      m_topLayout(new tb::TBLayout(tb::AXIS_X)), m_closeButton(new tb::TBButton),
-      m_closeButtonPadding(new tb::TBLayout(tb::AXIS_X)) {
-    skin(*this, "TBWindow");
-    skin(m_shadow, "TBWindow.shadow");
-    skin(m_borderBottomLeft, "TBWindow.border_bottom_left");
-    skin(m_borderBottomRight, "TBWindow.border_bottom_right");
-    skin(m_borderBottomTile, "TBWindow.border_bottom_tile");
-    skin(m_borderTopLeft, "TBWindow.border_top_left");
-    skin(m_borderTopRight, "TBWindow.border_top_right");
-    skin(m_borderLeftTile, "TBWindow.border_left_tile");
-    skin(m_borderRightTile, "TBWindow.border_right_tile");
-    skin(m_borderTopTile, "TBWindow.border_top_tile");
-    for (tb::TBWidget* piece : {&m_shadow, &m_borderBottomLeft, &m_borderBottomRight, &m_borderBottomTile,
-                                &m_borderTopLeft, &m_borderTopRight, &m_borderLeftTile, &m_borderRightTile,
-                                &m_borderTopTile}) {
-        AddChild(piece);
-    }
-    // Named, so that a look at the screen can tell the title strip's text.
-    m_title.SetID(tb::TBID("window_title"));
-    m_title.SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
-    m_borderTopTile.AddChild(&m_title);
+    : m_mainLayout(nullptr), m_contentRoot(nullptr), m_topLayout(nullptr), m_closeButton(nullptr),
+      m_closeButtonPadding(nullptr) {
+    try {
+        m_mainLayout = new tb::TBLayout(tb::AXIS_Y);
+        m_contentRoot = new tb::TBWidget;
+        m_topLayout = new tb::TBLayout(tb::AXIS_X);
+        m_closeButton = new tb::TBButton;
+        m_closeButtonPadding = new tb::TBLayout(tb::AXIS_X);
+        skin(*this, "TBWindow");
+        skin(m_shadow, "TBWindow.shadow");
+        skin(m_borderBottomLeft, "TBWindow.border_bottom_left");
+        skin(m_borderBottomRight, "TBWindow.border_bottom_right");
+        skin(m_borderBottomTile, "TBWindow.border_bottom_tile");
+        skin(m_borderTopLeft, "TBWindow.border_top_left");
+        skin(m_borderTopRight, "TBWindow.border_top_right");
+        skin(m_borderLeftTile, "TBWindow.border_left_tile");
+        skin(m_borderRightTile, "TBWindow.border_right_tile");
+        skin(m_borderTopTile, "TBWindow.border_top_tile");
+        for (tb::TBWidget* piece : {&m_shadow, &m_borderBottomLeft, &m_borderBottomRight, &m_borderBottomTile,
+                                    &m_borderTopLeft, &m_borderTopRight, &m_borderLeftTile, &m_borderRightTile,
+                                    &m_borderTopTile}) {
+            AddChild(piece);
+        }
+        // Named, so that a look at the screen can tell the title strip's text.
+        m_title.SetID(tb::TBID("window_title"));
+        m_title.SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
+        m_borderTopTile.AddChild(&m_title);
 
-    m_mainLayout->SetLayoutSize(tb::LAYOUT_SIZE_AVAILABLE);
-    m_mainLayout->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
-    AddChild(m_mainLayout);
-    m_topLayout->SetID(tb::TBID("main_top_layout"));
-    m_topLayout->SetLayoutDistributionPosition(tb::LAYOUT_DISTRIBUTION_POSITION_RIGHT_BOTTOM);
-    m_closeButton->SetSkinBg(tb::TBID("TBWindow.close"));
-    m_closeButtonPadding->SetSkinBg(tb::TBID("TBWindowClosePadding"));
-    m_closeButtonPadding->AddChild(m_closeButton);
-    m_topLayout->AddChild(m_closeButtonPadding);
-    // The close button's row is as tall as the title strip at least: content
-    // placed under a shorter row would start inside the strip. The row takes
-    // the window's spare height too, and the button keeps to its top, in the
-    // strip.
-    tb::LayoutParams topRow;
-    topRow.min_h = titleStripHeight();
-    m_topLayout->SetLayoutParams(topRow);
-    m_topLayout->SetLayoutPosition(tb::LAYOUT_POSITION_LEFT_TOP);
-    m_mainLayout->AddChild(m_topLayout);
-    m_contentRoot->SetSkinBg(tb::TBID("TBWindowPadding"));
-    m_mainLayout->AddChild(m_contentRoot);
+        m_mainLayout->SetLayoutSize(tb::LAYOUT_SIZE_AVAILABLE);
+        m_mainLayout->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
+        AddChild(m_mainLayout);
+        m_topLayout->SetID(tb::TBID("main_top_layout"));
+        m_topLayout->SetLayoutDistributionPosition(tb::LAYOUT_DISTRIBUTION_POSITION_RIGHT_BOTTOM);
+        m_closeButton->SetSkinBg(tb::TBID("TBWindow.close"));
+        m_closeButtonPadding->SetSkinBg(tb::TBID("TBWindowClosePadding"));
+        m_closeButtonPadding->AddChild(m_closeButton);
+        m_topLayout->AddChild(m_closeButtonPadding);
+        // The close button's row is as tall as the title strip at least: content
+        // placed under a shorter row would start inside the strip. The row takes
+        // the window's spare height too, and the button keeps to its top, in the
+        // strip.
+        tb::LayoutParams topRow;
+        topRow.min_h = titleStripHeight();
+        m_topLayout->SetLayoutParams(topRow);
+        m_topLayout->SetLayoutPosition(tb::LAYOUT_POSITION_LEFT_TOP);
+        m_mainLayout->AddChild(m_topLayout);
+        m_contentRoot->SetSkinBg(tb::TBID("TBWindowPadding"));
+        m_mainLayout->AddChild(m_contentRoot);
 
-    // The dimmer goes in first, so it lies under the window.
-    auto* dimmer = new Dimmer(this);
-    m_dimmer.Set(dimmer);
-    if (tb::TBWidget* target = parent != nullptr ? parent : ui::guiRoot()) {
-        target->AddChild(dimmer);
-        target->AddChild(this);
+        // The dimmer goes in first, so it lies under the window.
+        auto* dimmer = new Dimmer(this);
+        m_dimmer.Set(dimmer);
+        if (tb::TBWidget* target = parent != nullptr ? parent : ui::guiRoot()) {
+            target->AddChild(dimmer);
+            target->AddChild(this);
+        }
+        tb::TBWidgetListener::AddGlobalListener(this);
+    } catch (...) {
+        // A window that could not be made for want of memory leaves nothing
+        // behind: neither the parts not yet in it (those in it go with it)
+        // nor its dimmer over the screen.
+        tb::TBWidget* parts[] = {m_mainLayout, m_contentRoot, m_topLayout, m_closeButton, m_closeButtonPadding};
+        for (tb::TBWidget*& part : parts) {
+            if (part != nullptr && part->GetParent() != nullptr) part = nullptr;
+        }
+        for (tb::TBWidget* part : parts) delete part;
+        if (tb::TBWidget* dimmer = m_dimmer.Get()) {
+            if (tb::TBWidget* holder = dimmer->GetParent()) {
+                try {
+                    holder->RemoveChild(dimmer);
+                } catch (...) {
+                    // Out of the tree all the same.
+                }
+            }
+            delete dimmer;
+        }
+        throw;
     }
-    tb::TBWidgetListener::AddGlobalListener(this);
 }
 
 DefaultWindow::~DefaultWindow() {
@@ -202,18 +229,26 @@ void DefaultWindow::fitToContent() {
 }
 
 void DefaultWindow::show() {
-    // What was written into it since its layout was read (a name, a price)
-    // has its room.
-    fitToContent();
-    // Opened again while it still slides in: it slides to where it rests,
-    // not to where the first slide had got to.
-    tb::TBRect to = GetRect();
-    if (auto* sliding = tb::TBSafeCast<tb::TBWidgetAnimationRect>(m_showAnimation)) {
-        to = sliding->GetDstRect();
+    try {
+        // What was written into it since its layout was read (a name, a
+        // price) has its room.
+        fitToContent();
+        // Opened again while it still slides in: it slides to where it
+        // rests, not to where the first slide had got to.
+        tb::TBRect to = GetRect();
+        if (auto* sliding = tb::TBSafeCast<tb::TBWidgetAnimationRect>(m_showAnimation)) {
+            to = sliding->GetDstRect();
+        }
+        animateOpening(to);
+        GameSounds::playSound(kOpenSound);
+        focusFirst();
+    } catch (const std::bad_alloc&) {
+        // A window that cannot open for want of memory is not left half
+        // open (faded out, off its place) with its dimmer over the screen:
+        // it closes, and the failure goes on to whoever opened it.
+        Die();
+        throw;
     }
-    animateOpening(to);
-    GameSounds::playSound(kOpenSound);
-    focusFirst();
 }
 
 void DefaultWindow::animateOpening(const tb::TBRect& to) {

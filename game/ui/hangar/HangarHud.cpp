@@ -291,8 +291,19 @@ void HangarHud::restoreFocus() {
 }
 
 void HangarHud::pushFullScreenWindow(FullScreenWindow* window, bool showBackground) {
-    if (isClassNamed(window, "ShipsView")) shipsView = window;
-    HangarTopHudCommon::pushFullScreenWindow(window, showBackground);
+    if (!isClassNamed(window, "ShipsView")) {
+        HangarTopHudCommon::pushFullScreenWindow(window, showBackground);
+        return;
+    }
+    // Known once it is stacked: one that did not open (one of its class
+    // was there, or memory ran out on its way) is gone.
+    try {
+        HangarTopHudCommon::pushFullScreenWindow(window, showBackground);
+    } catch (...) {
+        if (getTopWindow() == window) shipsView = window;
+        throw;
+    }
+    if (getTopWindow() == window) shipsView = window;
 }
 
 FullScreenWindow* HangarHud::popFullScreenWindow() {

@@ -1,6 +1,7 @@
 #include "game/ui/hangar/HangarTopHudCommon.h"
 
 #include <cstring>
+#include <new>
 
 #include "game/app/Events.h"
 #include "game/app/GameSounds.h"
@@ -62,25 +63,52 @@ void HangarTopHudCommon::pushFullScreenWindow(FullScreenWindow* window, bool sho
     tb::TBWidget* root = ui::guiRoot();
     const int width = ui::screenWidth();
     const int height = ui::screenHeight();
-    if (stack.empty()) {
-        background = new tb::TBWidget();
-        background->SetRect(tb::TBRect(0, 0, width, height));
-        background->SetSkinBg(tb::TBID("ShopContents"));
-        if (root != nullptr) root->AddChild(background, tb::WIDGET_Z_BOTTOM);
-    } else {
-        setVisible(stack.back().window, false);
+    FullScreenWindow* below = stack.empty() ? nullptr : stack.back().window;
+    tb::TBWidget* madeBackground = nullptr;
+    bool stacked = false;
+    try {
+        if (below == nullptr) {
+            background = madeBackground = new tb::TBWidget();
+            background->SetRect(tb::TBRect(0, 0, width, height));
+            background->SetSkinBg(tb::TBID("ShopContents"));
+            if (root != nullptr) root->AddChild(background, tb::WIDGET_Z_BOTTOM);
+        } else {
+            setVisible(below, false);
+        }
+        const int top = topBarHeight();
+        window->SetRect(tb::TBRect(0, top, width, height - top));
+        setVisibleUnderRoot("bottom_panel", false);
+        setVisibleUnderRoot("captions_content", false);
+        stack.push_back({window, showBackground});
+        stacked = true;
+        window->openCurrencyStore = currencyStoreOpener();
+        setVisible(background, showBackground);
+        GameSounds::playSound("event:/CommonSounds/popup_open");
+        utils::fadeInWidget(window, kSpeedUpCurve, kFadeInMs);
+        if (root != nullptr) root->AddChild(window, tb::WIDGET_Z_TOP);
+        window->onShow();
+    } catch (const std::bad_alloc&) {
+        // Out of memory on its way in: the window is not opened, and the
+        // screen under it is left as it was, its buttons shown, for the
+        // player to press again; the failure goes on.
+        if (stacked) stack.pop_back();
+        if (below != nullptr) {
+            setVisible(below, true);
+        } else {
+            background = nullptr;
+            setVisibleUnderRoot("bottom_panel", true);
+            setVisibleUnderRoot("captions_content", true);
+        }
+        for (tb::TBWidget* opened : {static_cast<tb::TBWidget*>(window), madeBackground}) {
+            if (opened == nullptr) continue;
+            try {
+                opened->Die();
+            } catch (const std::bad_alloc&) {
+                // Out of the tree all the same.
+            }
+        }
+        throw;
     }
-    const int top = topBarHeight();
-    window->SetRect(tb::TBRect(0, top, width, height - top));
-    setVisibleUnderRoot("bottom_panel", false);
-    setVisibleUnderRoot("captions_content", false);
-    stack.push_back({window, showBackground});
-    window->openCurrencyStore = currencyStoreOpener();
-    setVisible(background, showBackground);
-    GameSounds::playSound("event:/CommonSounds/popup_open");
-    utils::fadeInWidget(window, kSpeedUpCurve, kFadeInMs);
-    if (root != nullptr) root->AddChild(window, tb::WIDGET_Z_TOP);
-    window->onShow();
     ui::publish(events::UiFullScreenWindowShown{window});
 }
 

@@ -36,7 +36,8 @@ public:
 
     // Takes a new window not yet in the GUI and stacks and shows it, or, when
     // a window of its class is already stacked, makes it die and changes
-    // nothing else.
+    // nothing else. A window that runs out of memory on its way in dies
+    // unopened, the screen under it left as it was, and the failure goes on.
     virtual void pushFullScreenWindow(FullScreenWindow* window, bool showBackground);
     // The popped window, already fading out to die (not to be kept); null
     // on an empty stack, which does nothing.

@@ -194,7 +194,13 @@ FMOD_RESULT CoreSystemImpl::readFile(const std::string& name, std::vector<std::u
         return FMOD_ERR_FILE_BAD;
     }
     result = seek(file, 0, nullptr);
-    bytes.resize(size);
+    try {
+        bytes.resize(size);
+    } catch (...) {
+        // No room for what it holds: the file is given back all the same.
+        close(file, nullptr);
+        throw;
+    }
     unsigned int got = 0;
     while (result == FMOD_OK && got < size) {
         unsigned int count = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "tb/TBSystem.h"
 #include "tb/TBWidget.h"
@@ -75,9 +76,11 @@ void TBAnimationManager::Update() {
         float p = obj->animation_duration > 0 ? static_cast<float>(std::clamp(elapsed / obj->animation_duration, 0.0, 1.0)) : 1.0f;
         obj->InvokeUpdate(tb_animation_curve(obj->animation_curve, p));
         if (p >= 1.0f && remove_running(obj)) {
+            // Finished and no longer the manager's: it goes even when a
+            // listener of its stop fails (out of memory).
+            std::unique_ptr<TBAnimationObject> finished(obj);
             obj->animating_ = false;
             obj->InvokeStop(false);
-            delete obj;
         }
     }
 }

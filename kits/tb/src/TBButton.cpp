@@ -1,6 +1,7 @@
 #include "tb/TBButton.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "tb/TBNode.h"
 #include "tb/TBWidgetsReader.h"
@@ -11,16 +12,18 @@ TBButton::TBButton() {
     SetIsFocusable(true);
     SetClickByKey(true);
     SetSkinBg(TBID("TBButton"), WIDGET_INVOKE_INFO_NO_CALLBACKS);
-    auto* layout = new TBLayout(AXIS_X);
+    // Held until they are in the button: a button that cannot be made (out
+    // of memory) leaves neither behind.
+    auto layout = std::make_unique<TBLayout>(AXIS_X);
     // A single content widget whose gravity spans the button fills it.
     layout->SetLayoutDistribution(LAYOUT_DISTRIBUTION_GRAVITY);
     layout->SetIgnoreInput(true);
-    auto* field = new TBTextField();
+    auto field = std::make_unique<TBTextField>();
     field->SetVisibility(WIDGET_VISIBILITY_GONE);
-    layout->AddChild(field, WIDGET_Z_TOP, WIDGET_INVOKE_INFO_NO_CALLBACKS);
-    AddChild(layout, WIDGET_Z_TOP, WIDGET_INVOKE_INFO_NO_CALLBACKS);
-    layout_.Set(layout);
-    text_field_.Set(field);
+    text_field_.Set(field.get());
+    layout->AddChild(field.release(), WIDGET_Z_TOP, WIDGET_INVOKE_INFO_NO_CALLBACKS);
+    layout_.Set(layout.get());
+    AddChild(layout.release(), WIDGET_Z_TOP, WIDGET_INVOKE_INFO_NO_CALLBACKS);
 }
 
 TBWidget* TBButton::GetContentRoot() { return layout_.Get() ? layout_.Get() : this; }

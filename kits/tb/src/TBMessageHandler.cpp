@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <memory>
 
 #include "tb/TBSystem.h"
 
@@ -32,14 +33,17 @@ bool TBMessageHandler::PostMessageDelayed(TBID message, TBMessageData* data, uin
 }
 
 bool TBMessageHandler::PostMessageOnTime(TBID message, TBMessageData* data, double fire_time_ms) {
-    TBMessage* m = new TBMessage();
+    // The data is the message's from here on, posted or not.
+    std::unique_ptr<TBMessageData> owned(data);
+    auto m = std::make_unique<TBMessage>();
     m->message = message;
-    m->data.reset(data);
+    m->data = std::move(owned);
     m->fire_time_ms_ = fire_time_ms;
     m->sequence_ = g_sequence++;
     m->handler_ = this;
-    insert_sorted(m);
-    if (g_queue.front() == m) TBSystem::RescheduleTimer(fire_time_ms);
+    insert_sorted(m.get());
+    TBMessage* posted = m.release();
+    if (g_queue.front() == posted) TBSystem::RescheduleTimer(fire_time_ms);
     return true;
 }
 
@@ -74,10 +78,11 @@ void TBMessageHandler::ProcessMessages() {
         auto it = std::find_if(g_queue.begin(), g_queue.end(),
                                [&](TBMessage* m) { return m->GetFireTime() <= now && m->sequence_ < limit; });
         if (it == g_queue.end() || (*it)->GetFireTime() > now) break;
-        TBMessage* m = *it;
+        // Out of the queue before it is delivered: a handler that fails
+        // (out of memory) drops its message rather than meeting it again.
+        std::unique_ptr<TBMessage> m(*it);
         g_queue.erase(it);
-        m->handler_->OnMessageReceived(m);
-        delete m;
+        m->handler_->OnMessageReceived(m.get());
     }
 }
 

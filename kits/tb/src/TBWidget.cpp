@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "tb/TBCore.h"
@@ -29,6 +32,8 @@ std::function<bool()> g_focus_display_predicate;
 std::function<bool(AXIS, bool)> g_navigation_hook;
 int g_defer_depth = 0;
 std::vector<TBWidget*> g_pending_delete;
+// Work a widget's deletion had to drop since the last TakeDroppedWork.
+bool g_dropped_work = false;
 
 // Fires a long click on the primary pointer's widget when it is held still
 // for the long-click delay; a handled long click cancels the click.
@@ -113,14 +118,31 @@ TBWidget::TBWidget() {}
 TBWidget::~TBWidget() {
     // A widget deleted while queued (by its owner) must leave the queue.
     g_pending_delete.erase(std::remove(g_pending_delete.begin(), g_pending_delete.end(), this), g_pending_delete.end());
-    if (parent_) parent_->RemoveChild(this, WIDGET_INVOKE_INFO_NORMAL);
-    TBWidgetListener::InvokeWidgetDelete(this);
+    // A destructor cannot pass a failure on (a callback or listener out of
+    // memory): the widget goes all the same, and the failure is noted for
+    // the GUI's owner (TakeDroppedWork).
+    const auto noting = [](std::exception_ptr failure) {
+        if (failure) g_dropped_work = true;
+    };
+    if (parent_) noting(RemoveChildCatching(parent_, this));
+    noting(TBWidgetListener::InvokeWidgetDelete(this));
     while (TBWidget* child = first_child_) {
-        RemoveChild(child, WIDGET_INVOKE_INFO_NORMAL);
+        noting(RemoveChildCatching(this, child));
         delete child;
     }
     OnDeleted();
 }
+
+std::exception_ptr TBWidget::RemoveChildCatching(TBWidget* parent, TBWidget* child) {
+    try {
+        parent->RemoveChild(child, WIDGET_INVOKE_INFO_NORMAL);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+bool TBWidget::TakeDroppedWork() { return std::exchange(g_dropped_work, false); }
 
 void TBWidget::OnDeleted() {
     while (safe_pointers_) safe_pointers_->Set(nullptr);
@@ -176,25 +198,44 @@ void TBWidget::AddChildRelative(TBWidget* child, WIDGET_Z_REL z, TBWidget* refer
 
 void TBWidget::RemoveChild(TBWidget* child, WIDGET_INVOKE_INFO info) {
     if (!child || child->parent_ != this) return;
+    // The child leaves even when a callback fails (out of memory), which
+    // then goes on to the caller: a child left behind would stay in the
+    // tree after its owner has let it go (or deleted it).
+    std::exception_ptr failure;
+    const auto hearing = [&failure](auto&& callbacks) {
+        try {
+            callbacks();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (info == WIDGET_INVOKE_INFO_NORMAL) {
-        OnChildRemove(child);
-        child->OnRemove();
-        TBWidgetListener::InvokeWidgetRemove(this, child);
+        hearing([&] {
+            OnChildRemove(child);
+            child->OnRemove();
+        });
+        hearing([&] { TBWidgetListener::InvokeWidgetRemove(this, child); });
     }
-    if (child->parent_ != this) return;  // a callback moved it already
-    // Input state must not point into a subtree that left the tree.
-    if (focused_widget && child->IsAncestorOf(focused_widget)) {
-        TBWidget* old = focused_widget;
-        focused_widget = nullptr;
-        old->OnFocusChanged(false);
-        TBWidgetListener::InvokeWidgetFocusChanged(old, false);
+    if (child->parent_ == this) {  // unless a callback moved it already
+        // Input state must not point into a subtree that left the tree.
+        if (focused_widget && child->IsAncestorOf(focused_widget)) {
+            TBWidget* old = focused_widget;
+            focused_widget = nullptr;
+            hearing([&] {
+                old->OnFocusChanged(false);
+                TBWidgetListener::InvokeWidgetFocusChanged(old, false);
+            });
+        }
     }
-    if (hovered_widget && child->IsAncestorOf(hovered_widget)) hovered_widget = nullptr;
-    if (captured_widget && child->IsAncestorOf(captured_widget)) captured_widget = nullptr;
-    for (TBWidget*& w : g_slot_capture)
-        if (w && child->IsAncestorOf(w)) w = nullptr;
-    child->RemoveFromParentInternal();
-    InvalidateLayout(INVALIDATE_LAYOUT_RECURSIVE);
+    if (child->parent_ == this) {
+        if (hovered_widget && child->IsAncestorOf(hovered_widget)) hovered_widget = nullptr;
+        if (captured_widget && child->IsAncestorOf(captured_widget)) captured_widget = nullptr;
+        for (TBWidget*& w : g_slot_capture)
+            if (w && child->IsAncestorOf(w)) w = nullptr;
+        child->RemoveFromParentInternal();
+        InvalidateLayout(INVALIDATE_LAYOUT_RECURSIVE);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TBWidget::RemoveFromParentInternal() {
@@ -208,8 +249,9 @@ void TBWidget::RemoveFromParentInternal() {
 
 void TBWidget::DeleteAllChildren() {
     while (TBWidget* child = first_child_) {
+        // Deleted even when its removal failed: it is out of the tree.
+        std::unique_ptr<TBWidget> owned(child);
         RemoveChild(child);
-        delete child;
     }
 }
 
@@ -265,15 +307,35 @@ TBWindow* TBWidget::GetParentWindow() {
 void TBWidget::Die() {
     if (dying_) return;
     dying_ = true;
-    OnDie();
-    if (TBWidgetListener::InvokeWidgetDying(this)) return;  // a listener takes over
-    if (parent_) parent_->RemoveChild(this);
-    if (g_defer_depth) {
-        if (std::find(g_pending_delete.begin(), g_pending_delete.end(), this) == g_pending_delete.end())
-            g_pending_delete.push_back(this);
-    } else {
-        delete this;
+    // A death whose callbacks fail (out of memory) still happens, and the
+    // failure goes on after it: a widget left dying in the tree could never
+    // be closed again (a popup's dimmer over everything).
+    std::exception_ptr failure;
+    bool taken_over = false;
+    try {
+        OnDie();
+        taken_over = TBWidgetListener::InvokeWidgetDying(this);  // a listener takes over
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!taken_over) {
+        if (parent_) {
+            if (std::exception_ptr removal = RemoveChildCatching(parent_, this); removal && !failure) failure = removal;
+        }
+        if (!g_defer_depth) {
+            delete this;
+        } else if (std::find(g_pending_delete.begin(), g_pending_delete.end(), this) == g_pending_delete.end()) {
+            try {
+                g_pending_delete.push_back(this);
+            } catch (...) {
+                // No room in the queue: the widget is out of the tree and
+                // nothing refers to it, but a handler of its may be running,
+                // so it is left undeleted rather than deleted under it.
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // --- identity ------------------------------------------------------------------------
@@ -714,6 +776,20 @@ bool TBWidget::InvokePointerUp(int x, int y, MODIFIER_KEYS modifiers, bool touch
     TBWidget* target = slot == 0 ? captured_widget : g_slot_capture[slot];
     if (slot != 0) g_slot_capture[slot] = nullptr;
     if (!target) return false;
+    // The pointer is let go however its handlers end: one that throws (out
+    // of memory) would otherwise leave the widget holding every later press.
+    struct Release {
+        int slot;
+        bool touch;
+        ~Release() {
+            if (slot != 0) return;
+            captured_widget = nullptr;
+            cancel_click_ = false;
+            long_click().Stop();
+            // On touch screens nothing stays hovered after the finger lifts.
+            if (touch) hovered_widget = nullptr;
+        }
+    } release{slot, touch};
     TBWidgetSafePointer safe(target);
     int tx = x, ty = y;
     ConvertToRoot(tx, ty);
@@ -731,11 +807,6 @@ bool TBWidget::InvokePointerUp(int x, int y, MODIFIER_KEYS modifiers, bool touch
             click.touch_id = 0;
             still->InvokeEvent(click);
         }
-        captured_widget = nullptr;
-        cancel_click_ = false;
-        long_click().Stop();
-        // On touch screens nothing stays hovered after the finger lifts.
-        if (touch) hovered_widget = nullptr;
     }
     return true;
 }

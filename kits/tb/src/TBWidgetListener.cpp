@@ -1,6 +1,7 @@
 #include "tb/TBWidgetListener.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace tb {
 
@@ -45,8 +46,29 @@ void TBWidgetListener::RemoveGlobalListener(TBWidgetListener* listener) {
     else g_listeners.erase(it);
 }
 
-void TBWidgetListener::InvokeWidgetDelete(TBWidget* w) {
-    each([&](TBWidgetListener* l) { l->OnWidgetDelete(w); return false; });
+namespace {
+
+// Every listener hears, even after one of them failed (out of memory): the
+// others would keep pointing at a widget that is gone. The first failure is
+// kept for the caller.
+template <class F>
+std::exception_ptr eachHears(F f) {
+    std::exception_ptr failure;
+    each([&](TBWidgetListener* l) {
+        try {
+            f(l);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        return false;
+    });
+    return failure;
+}
+
+}  // namespace
+
+std::exception_ptr TBWidgetListener::InvokeWidgetDelete(TBWidget* w) {
+    return eachHears([&](TBWidgetListener* l) { l->OnWidgetDelete(w); });
 }
 
 bool TBWidgetListener::InvokeWidgetDying(TBWidget* w) {
@@ -60,7 +82,8 @@ void TBWidgetListener::InvokeWidgetAdded(TBWidget* p, TBWidget* c) {
 }
 
 void TBWidgetListener::InvokeWidgetRemove(TBWidget* p, TBWidget* c) {
-    each([&](TBWidgetListener* l) { l->OnWidgetRemove(p, c); return false; });
+    if (std::exception_ptr failure = eachHears([&](TBWidgetListener* l) { l->OnWidgetRemove(p, c); }))
+        std::rethrow_exception(failure);
 }
 
 void TBWidgetListener::InvokeWidgetFocusChanged(TBWidget* w, bool focused) {

@@ -1,6 +1,7 @@
 #include "tb/TBWidgetsReader.h"
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -239,17 +240,23 @@ bool TBWidgetsReader::CreateWidget(TBWidget* target, TBNode* node) {
     info.reader = this;
     info.target = target->GetContentRoot();
     info.node = node;
-    TBWidget* widget = it->second(&info);
+    // The reader's depth and the widget not yet in the tree are given back
+    // however the inflation ends: one cut short (out of memory) leaves no
+    // widget behind and the next layout as deep as it may be.
+    std::unique_ptr<TBWidget> widget(it->second(&info));
     if (!widget) return false;
-    ++depth_;
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{++depth_};
     widget->OnInflate(info);
-    info.target->AddChild(widget);
-    TBWidgetSafePointer safe(widget);
-    for (int i = 0; i < node->GetChildCount(); ++i) CreateWidget(widget, node->GetChild(i));
-    if (safe.Get()) info.target->OnInflateChild(widget);
+    TBWidget* added = widget.release();
+    info.target->AddChild(added);
+    TBWidgetSafePointer safe(added);
+    for (int i = 0; i < node->GetChildCount(); ++i) CreateWidget(added, node->GetChild(i));
+    if (safe.Get()) info.target->OnInflateChild(added);
     bool autofocus = false;
-    if (safe.Get() && node_bool(node, "autofocus", autofocus) && autofocus) widget->SetFocus(WIDGET_FOCUS_REASON_UNKNOWN);
-    --depth_;
+    if (safe.Get() && node_bool(node, "autofocus", autofocus) && autofocus) added->SetFocus(WIDGET_FOCUS_REASON_UNKNOWN);
     return true;
 }
 

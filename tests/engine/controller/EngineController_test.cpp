@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -278,6 +279,61 @@ TEST_F(EngineControllerTest, OnlyAWorldIsDrawnAndTheWorldUsesGameFrameTime) {
     EXPECT_EQ(seen, 1.0f);
     stopEngine();
     EXPECT_NE(view->lastPresentedTexture(), nullptr);
+}
+
+// Input delivered between frames and the frames themselves that run out of
+// memory are dropped where they stood and told once each, apart: a failing
+// handler, or a widget whose deletion on the way met a listener out of
+// memory (which its destructor could not pass on). A frame drawn whole is
+// counted as shown.
+TEST_F(EngineControllerTest, InputAndFramesThatRunOutOfMemoryAreToldOnceEach) {
+    ASSERT_TRUE(startEngine(params));
+    svc().createWorld();
+    struct FailingOnDelete : tb::TBWidgetListener {
+        bool failing = false;
+        void OnWidgetDelete(tb::TBWidget*) override {
+            if (failing) throw std::bad_alloc();
+        }
+    } listener;
+    tb::TBWidgetListener::AddGlobalListener(&listener);
+    const auto deleteAWidget = [&listener] {
+        auto* widget = new tb::TBWidget();
+        svc().guiManager().getRoot()->AddChild(widget);
+        listener.failing = true;
+        delete widget;
+        listener.failing = false;
+    };
+
+    bool ran = false;
+    svc().deliverInput([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(svc().takeInputOutOfMemory());
+    svc().deliverInput([] { throw std::bad_alloc(); });
+    svc().deliverInput(deleteAWidget);
+    EXPECT_FALSE(svc().takeOutOfMemory()) << "input is not a frame";
+    EXPECT_TRUE(svc().takeInputOutOfMemory());
+    EXPECT_FALSE(svc().takeInputOutOfMemory()) << "told once";
+
+    frame();
+    svc().renderManager().waitIdle();
+    EXPECT_FALSE(svc().takeOutOfMemory());
+    const std::uint64_t shown = svc().renderManager().lastFrameShown();
+    EXPECT_EQ(shown, svc().renderManager().lastFrameSubmitted());
+    EXPECT_GT(shown, 0u);
+
+    OnceListener failing([] { throw std::bad_alloc(); });
+    svc().timeManager().registerTimeListener(&failing);
+    frame();
+    EXPECT_TRUE(svc().takeOutOfMemory());
+    EXPECT_FALSE(svc().takeOutOfMemory()) << "told once";
+    OnceListener deleting(deleteAWidget);
+    svc().timeManager().registerTimeListener(&deleting);
+    frame();
+    EXPECT_TRUE(svc().takeOutOfMemory());
+    EXPECT_FALSE(svc().takeInputOutOfMemory());
+    svc().renderManager().waitIdle();
+    EXPECT_EQ(svc().renderManager().lastFrameShown(), shown + 1) << "the frame that failed was not drawn";
+    tb::TBWidgetListener::RemoveGlobalListener(&listener);
 }
 
 TEST_F(EngineControllerTest, AWorldDestroyedDuringItsUpdateIsNeitherDrawnNorDeletedMidUpdate) {

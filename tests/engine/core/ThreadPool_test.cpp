@@ -1,5 +1,6 @@
 #include "engine/core/ThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -245,6 +247,30 @@ TEST(ThreadPool, WorkersThatCannotStartLeaveThePoolSmaller) {
         pool.resume();
         EXPECT_EQ(pool.getRunningThreadCount(), 3u) << "resumed with every worker it can start";
     }
+}
+
+// Pools that cannot start their workers, one after the other (the loader
+// makes one for every load), say so in one line for all of them; after a
+// pool that started whole, the next one short says so again.
+TEST(ThreadPool, PoolsShortOfWorkersOneAfterTheOtherAreToldOnce) {
+    bool startable = false;
+    const ThreadPool::Spawn spawn = [&startable](std::function<void()> body) {
+        if (!startable) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+    const auto linesWhile = [&](bool canStart, int pools) {
+        startable = canStart;
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < pools; ++i) ThreadPool pool(2, spawn);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        return static_cast<int>(std::count(said.begin(), said.end(), '\n'));
+    };
+    linesWhile(true, 1);
+    EXPECT_EQ(linesWhile(false, 4), 1);
+    EXPECT_EQ(linesWhile(false, 3), 0) << "still short: nothing new to say";
+    EXPECT_EQ(linesWhile(true, 1), 0);
+    EXPECT_EQ(linesWhile(false, 2), 1) << "short again after one whole pool";
+    linesWhile(true, 1);
 }
 
 TEST(ThreadPool, ManyTasksOnManyWorkersAllRunOnce) {

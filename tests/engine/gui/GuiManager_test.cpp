@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tb/TBAnimation.h"
@@ -302,6 +304,49 @@ TEST_F(GuiGoldenTest, ImageWidgetFromATextureDescription) {
     image->SetRect(tb::TBRect(8, 8, 48, 48));
     surface.frame();
     expectMatchesGolden(surface, "image_widget");
+}
+
+// A paint that runs out of memory in a widget part way through (under a
+// moved, half-faded parent, with quads batched) is cancelled whole: its
+// frame is never shown, and the next paint draws the same picture as one
+// that never met it, from the screen's corner, opaque. Nothing of it is left
+// to touch the toolkit's bitmaps when the GUI goes down.
+TEST_F(GuiGoldenTest, APaintCutShortLeavesNothingToTheNextOne) {
+    struct FailingOnce : tb::TBWidget {
+        bool fail = true;
+        void OnPaint(tb::TBSkinPaintProps& props) override {
+            tb::TBWidget::OnPaint(props);
+            if (std::exchange(fail, false)) throw std::bad_alloc();
+        }
+    };
+    surface.files->write("data/gui/test/panels.tb.txt", "TBWidget: skin: Panel\nTBWidget: skin: TBButton\n");
+    ASSERT_TRUE(surface.gui.loadLayout("data/gui/test/panels.tb.txt")) << surface.gui.getLastError();
+    tb::TBWidget* panel = surface.gui.getRoot()->GetFirstChild();
+    ASSERT_NE(panel, nullptr);
+    panel->SetRect(tb::TBRect(2, 2, 60, 20));
+    panel->GetNext()->SetRect(tb::TBRect(8, 28, 40, 30));
+    surface.frame();
+    const std::vector<std::uint8_t> whole = surface.pixelsRGB();
+    RenderManager& renderer = surface.renderManager;
+    EXPECT_EQ(renderer.lastFrameShown(), renderer.lastFrameSubmitted());
+    const std::uint64_t shownBefore = renderer.lastFrameShown();
+
+    auto* faded = new tb::TBWidget;
+    faded->SetRect(tb::TBRect(20, 20, 30, 30));
+    faded->SetOpacity(0.5f);
+    faded->SetSkinBg(tb::TBID("TBButton"));
+    auto* failing = new FailingOnce;
+    failing->SetRect(tb::TBRect(3, 3, 10, 10));
+    failing->SetSkinBg(tb::TBID("TBButton"));
+    faded->AddChild(failing);
+    surface.gui.getRoot()->AddChild(faded);
+    EXPECT_THROW(surface.frame(), std::bad_alloc);
+    EXPECT_EQ(renderer.lastFrameSubmitted(), shownBefore) << "the frame cut short was never submitted whole";
+
+    delete faded;
+    surface.frame();
+    EXPECT_EQ(renderer.lastFrameShown(), shownBefore + 1);
+    EXPECT_EQ(surface.pixelsRGB(), whole);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "game/online/PlatformServices.h"
 #include "engine/script/ScriptManager.h"
 #include "os/Log.h"
+#include "tests/support/AllocationWatch.h"
 #include "sqrat/Table.h"
 
 namespace zorva::test {
@@ -309,60 +310,171 @@ TEST_F(GameControllerTest, AScenePlugsInThroughItsDescription) {
     EXPECT_EQ(again->missionId, grelt::Id("again"));
 }
 
-// A scene change that runs out of memory in one of its steps (the scene's
-// loading, or its start once loaded) would never show its scene: the next
-// frame opens the main menu afresh, with one line, and the game plays on.
-TEST_F(GameControllerTest, ASceneChangeCutShortByOutOfMemoryGivesWayToTheMainMenu) {
+// Registered on the engine's time manager after the controller's own
+// listener (which hears of the frame before), it runs the engine's frames out
+// of memory while `failing` says so.
+struct FailingFrames final : grelt::ITimeListener {
+    bool failing = false;
+    void onUpdate() override {
+        if (failing) throw std::bad_alloc();
+    }
+};
+
+// A scene change that runs out of memory at any of its steps (the first and
+// the second step it posts, the loading, its start, the first frames of the
+// scene it shows) never shows its scene whole: the next frame opens the main
+// menu afresh, with one line, and the next change goes through. Each frame
+// of a change is run out of memory in turn, then the scene's own loading and
+// start.
+TEST_F(GameControllerTest, ASceneChangeThatRunsOutOfMemoryAtAnyStepGivesWayToTheMainMenu) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
     const grelt::Id kScene("scene_without_memory");
+    const std::string givenUp = "the game ran out of memory; the scene it was opening is given up for the main menu";
     startGame();
     settle();
-    for (const char* failing : {"load", "built"}) {
-        SCOPED_TRACE(failing);
-        const auto calls = std::make_shared<std::vector<std::string>>();
-        SceneDescription described;
-        described.id = kScene;
-        described.make = [calls, kScene, failing](const std::shared_ptr<SceneCreationParams>& params) {
-            auto scene = std::make_unique<DescribedScene>(kScene, params, calls);
-            scene->outOfMemoryAt = failing;
-            return scene;
-        };
-        root->scenes().add(described);
+    for (int i = 0; i < 20; ++i) frame();  // the menu's first frames: the game has started
+    const auto calls = std::make_shared<std::vector<std::string>>();
+    const auto failingAt = std::make_shared<std::string>();
+    SceneDescription described;
+    described.id = kScene;
+    described.make = [calls, failingAt, kScene](const std::shared_ptr<SceneCreationParams>& params) {
+        auto scene = std::make_unique<DescribedScene>(kScene, params, calls);
+        scene->outOfMemoryAt = failingAt->empty() ? nullptr : failingAt->c_str();
+        return scene;
+    };
+    root->scenes().add(described);
+    // The change asked for from inside a frame, as the game asks; the frame
+    // counted from there that runs out of memory whatever it does (-1: none).
+    // Where the change has ended up after its frames and the first ones of
+    // the scene it shows.
+    const auto change = [&](int failingFrame) {
         said.clear();
-        game->gotoScene(kScene, nullptr);
+        calls->clear();
+        grelt::svc().timeManager().enqueueForNextUpdate([this, kScene] { game->gotoScene(kScene, nullptr); });
+        int shownAt = -1;
+        for (int i = 0; i < 60; ++i) {
+            grelt::svc().resourceManager().flushLoading();
+            ::test::AllocationWatch::failing = i == failingFrame;
+            frame();
+            ::test::AllocationWatch::failing = false;
+            if (shownAt < 0 && game->getShownScene() == kScene) shownAt = i;
+        }
+        return shownAt;
+    };
+
+    const int shownAt = change(-1);
+    ASSERT_GT(shownAt, 2) << "two posted steps, then the loading and the start";
+    EXPECT_EQ(game->getScene()->getId(), kScene);
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(*calls, (std::vector<std::string>{"made", "load", "built"}));
+    // Up to the first frame after the scene showed.
+    for (int failing = 0; failing <= shownAt + 1; ++failing) {
+        SCOPED_TRACE("frame " + std::to_string(failing) + " of the change");
+        game->gotoScene(MAIN_MENU, nullptr);
         settle();
-        settle();
+        change(failing);
         ASSERT_NE(game->getScene(), nullptr);
         EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
         EXPECT_TRUE(game->isSceneActive());
-        EXPECT_EQ(said, std::vector<std::string>{"the game ran out of memory; the scene it was opening is given up for "
-                                                 "the main menu"});
-        frame();
+        EXPECT_FALSE(game->isSwitchingScenes());
+        EXPECT_EQ(said, std::vector<std::string>{givenUp});
         EXPECT_FALSE(game->endedOutOfMemory());
     }
+    for (const char* step : {"load", "built"}) {
+        SCOPED_TRACE(step);
+        *failingAt = step;
+        change(-1);
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_EQ(said, std::vector<std::string>{givenUp});
+    }
+    failingAt->clear();
+    EXPECT_EQ(change(-1), shownAt) << "a later change goes through";
+    EXPECT_EQ(game->getScene()->getId(), kScene);
+    EXPECT_TRUE(said.empty());
 }
 
-// Frames that keep running out of memory show nothing: after thirty in a row
-// the main menu is opened afresh; a frame that fails now and then is only
-// dropped, told once for a run of them. Where not even the menu can be
-// shown, three times over, the game says so and asks to end.
+// Start-up that never gets its first scene up for want of memory ends with
+// one line, the saved game left as it was; what went wrong on the way is
+// not told line by line. A start that gets there after a failure tells it
+// once the game has started.
+TEST_F(GameControllerTest, AStartWithoutMemoryForItsFirstSceneSaysSoInOneLine) {
+    FailingFrames frames;
+    frames.failing = true;
+    bool quit = false;
+    grelt::platform::setQuitHandler([&quit] { quit = true; });
+    startGame();
+    // After the controller's own listener, which hears of the frame before.
+    grelt::svc().timeManager().registerTimeListener(&frames);
+    for (int i = 0; i < 300 && !quit; ++i) {
+        grelt::svc().resourceManager().flushLoading();
+        frame();
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(game->endedOutOfMemory());
+    EXPECT_TRUE(game->endedAtStart());
+    EXPECT_EQ(said, std::vector<std::string>{"there is not enough memory for the game to start; the saved game is "
+                                             "left as it was"});
+    grelt::svc().timeManager().unregisterTimeListener(&frames);
+    game.reset();
+    root.reset();
+
+    // Once more, the frames failing only until the menu has been tried once.
+    quit = false;
+    said.clear();
+    startGame();
+    grelt::svc().timeManager().registerTimeListener(&frames);
+    for (int i = 0; i < 300 && !quit && said.empty(); ++i) {
+        grelt::svc().resourceManager().flushLoading();
+        frame();
+        if (game->isSwitchingScenes() && game->getScene() == nullptr) frames.failing = false;
+    }
+    grelt::svc().timeManager().unregisterTimeListener(&frames);
+    grelt::platform::setQuitHandler({});
+    EXPECT_FALSE(quit);
+    EXPECT_FALSE(game->endedAtStart());
+    ASSERT_NE(game->getScene(), nullptr);
+    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+    ASSERT_FALSE(said.empty()) << "told once started";
+    EXPECT_EQ(said.front().rfind("the game ran out of memory; ", 0), 0u) << said.front();
+}
+
+// Input that runs out of memory between frames (a click whose window could
+// not open) is dropped and told once, the scene kept; a frame that then
+// runs out is the same story.
+TEST_F(GameControllerTest, InputThatRunsOutOfMemoryIsDroppedAndToldOnce) {
+    startGame();
+    settle();
+    for (int i = 0; i < 20; ++i) frame();
+    GameScene* scene = game->getScene();
+    said.clear();
+    grelt::svc().deliverInput([] { throw std::bad_alloc(); });
+    frame();
+    grelt::svc().deliverInput([] { throw std::bad_alloc(); });
+    frame();
+    EXPECT_EQ(game->getScene(), scene);
+    EXPECT_TRUE(game->isSceneActive());
+    EXPECT_EQ(said, std::vector<std::string>{"the game ran out of memory; the input was dropped"});
+}
+
+// Frames that keep running out of memory show nothing: after thirty with
+// none drawn between them the main menu is opened afresh; a frame that fails
+// now and then is only dropped, told once for failures that keep coming
+// every few frames and again once the scene has gone a good while without
+// one. Where not even the menu can be shown, three times over, the game says
+// so and asks to end, its scene and what the scripts hold given back for the
+// last save.
 TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame) {
-    // Throws from the engine's updates while `failing` says so, after the
-    // controller's own (which hears of the frame before).
-    struct Failing final : grelt::ITimeListener {
-        bool failing = false;
-        void onUpdate() override {
-            if (failing) throw std::bad_alloc();
-        }
-    } frames;
+    FailingFrames frames;
     bool quit = false;
     grelt::platform::setQuitHandler([&quit] { quit = true; });
     startGame();
     settle();
+    for (int i = 0; i < 20; ++i) frame();  // the menu's first frames: the game has started
     grelt::svc().timeManager().registerTimeListener(&frames);
     const std::string dropped = "the game ran out of memory; the frame was dropped";
     const std::string undrawn = "the game ran out of memory; the scene up cannot be drawn, and the main menu is opened afresh";
 
-    // Now and then: dropped, told once for each run of them.
+    // Now and then: dropped, told once while they keep coming.
     for (int run = 0; run < 3; ++run) {
         frames.failing = true;
         for (int i = 0; i < 5; ++i) frame();
@@ -370,10 +482,21 @@ TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame
         frame();
         frame();
     }
-    EXPECT_EQ(std::count(said.begin(), said.end(), dropped), 3);
+    EXPECT_EQ(std::count(said.begin(), said.end(), dropped), 1);
     EXPECT_EQ(std::count(said.begin(), said.end(), undrawn), 0);
+    // After a short stretch without one the next is still the same story;
+    // after a long one it is told again.
+    for (const int quiet : {20, 1000}) {
+        for (int i = 0; i < quiet; ++i) frame();
+        frames.failing = true;
+        frame();
+        frames.failing = false;
+        frame();
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), dropped), 2);
+    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
 
-    // For good: the menu afresh, three times, then the end.
+    // For good: the menu afresh, tried three times, then the end.
     said.clear();
     frames.failing = true;
     for (int i = 0; i < 200 && !quit; ++i) {
@@ -385,9 +508,14 @@ TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame
     grelt::platform::setQuitHandler({});
     EXPECT_TRUE(quit);
     EXPECT_TRUE(game->endedOutOfMemory());
-    EXPECT_EQ(std::count(said.begin(), said.end(), undrawn), 3);
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), "the game ran out of memory; there is not enough for the main menu, and the game ends");
+    EXPECT_FALSE(game->endedAtStart());
+    // The menu afresh, whose change to it then met the failing frames too.
+    const std::string givenUp = "the game ran out of memory; the scene it was opening is given up for the main menu";
+    EXPECT_EQ(said, (std::vector<std::string>{undrawn, givenUp, givenUp,
+                                              "the game ran out of memory; there is not enough for the main menu, "
+                                              "and the game ends"}));
+    EXPECT_EQ(game->getScene(), nullptr) << "given back for the last save";
+    EXPECT_EQ(grelt::svc().world(), nullptr);
 }
 
 TEST_F(GameControllerTest, AnUnknownSceneIdIsToldAndDroppedAndTheSceneStays) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "TBCoreFixture.h"
 #include "tb/TBWidgetsAnimationManager.h"
 
@@ -138,6 +140,28 @@ TEST_F(AnimationTest, ListenerMayAbortAnotherAnimationDuringUpdate) {
     TBAnimationManager::StartAnimation(b, ANIMATION_CURVE_LINEAR, 100, ANIMATION_TIME_IMMEDIATELY);
     TBAnimationManager::Update();
     EXPECT_FALSE(TBAnimationManager::HasAnimationsRunning());
+}
+
+// An animation whose stop fails in a listener (out of memory) has ended
+// all the same: it runs no more and is deleted, the failure going on.
+TEST_F(AnimationTest, AnAnimationWhoseStopFailsEndsAllTheSame) {
+    struct Counted : TBAnimationObject {
+        bool* deleted;
+        explicit Counted(bool* flag) : deleted(flag) {}
+        ~Counted() override { *deleted = true; }
+    };
+    struct Failing : TBAnimationListener {
+        void OnAnimationStop(TBAnimationObject*, bool) override { throw std::bad_alloc(); }
+    } failing;
+    bool deleted = false;
+    auto* animation = new Counted(&deleted);
+    animation->AddListener(&failing);
+    TBAnimationManager::StartAnimation(animation, ANIMATION_CURVE_LINEAR, 10, ANIMATION_TIME_IMMEDIATELY);
+    clock.Advance(20);
+    EXPECT_THROW(TBAnimationManager::Update(), std::bad_alloc);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(TBAnimationManager::HasAnimationsRunning());
+    TBAnimationManager::Update();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ TEST_F(MessageTest, RepostingHandlerWaitsForNextRoundAndDeathDropsMessages) {
     a.repost = false;
     TBMessageHandler::ProcessMessages();
     EXPECT_EQ(log, (std::vector<std::string>{"a:1", "a:99"}));
+}
+
+// A handler that fails on its message (out of memory) drops that message:
+// it is not met again, and the next one comes as due.
+TEST_F(MessageTest, AMessageWhoseHandlerFailsIsDroppedNotMetAgain) {
+    struct Failing : Receiver {
+        int failures = 0;
+        void OnMessageReceived(TBMessage* msg) override {
+            if (msg->message == TBID("fails")) {
+                ++failures;
+                throw std::bad_alloc();
+            }
+            Receiver::OnMessageReceived(msg);
+        }
+    } failing;
+    failing.log = &log;
+    failing.name = "f";
+    failing.PostMessage(TBID("fails"), new TBMessageData(1, 0));
+    failing.PostMessage(TBID("m"), new TBMessageData(2, 0));
+    EXPECT_THROW(TBMessageHandler::ProcessMessages(), std::bad_alloc);
+    EXPECT_EQ(failing.GetMessageByID(TBID("fails")), nullptr);
+    TBMessageHandler::ProcessMessages();
+    EXPECT_EQ(failing.failures, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"f:2"}));
 }
 
 TEST_F(MessageTest, DeleteMessageRemovesOnlyOwnMessage) {

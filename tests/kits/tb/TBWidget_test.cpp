@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,89 @@ TEST_F(WidgetTest, ListenerRemovingItselfDuringCallbackIsSafe) {
     inner->InvokeEvent(ev);
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "listener:15"), 2);
     TBWidgetListener::RemoveGlobalListener(&b);
+}
+
+// A click whose handler fails (out of memory: std::bad_alloc leaves it)
+// lets the pointer go all the same: the next press reaches the widget under
+// it, not the one that failed, and clicks it.
+TEST_F(WidgetTest, AClickWhoseHandlerFailsLetsThePointerGo) {
+    class Failing : public TBWidget {
+    public:
+        bool OnEvent(const TBWidgetEvent& ev) override {
+            if (ev.type == EVENT_TYPE_CLICK) throw std::bad_alloc();
+            return false;
+        }
+    };
+    auto* failing = new Failing;
+    failing->SetRect(TBRect(300, 300, 20, 20));
+    root.AddChild(failing);
+    root.InvokePointerDown(305, 305, 1, TB_MODIFIER_NONE, true);
+    EXPECT_THROW(root.InvokePointerUp(305, 305, TB_MODIFIER_NONE, true), std::bad_alloc);
+    EXPECT_EQ(TBWidget::captured_widget, nullptr);
+    EXPECT_FALSE(TBWidget::IsDispatching());
+
+    g_log.clear();
+    root.InvokePointerDown(115, 115, 1, TB_MODIFIER_NONE, true);
+    root.InvokePointerUp(115, 115, TB_MODIFIER_NONE, true);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:0@inner"), 1) << "clicked";
+}
+
+// Callbacks and listeners of a removal, a death or a deletion that fail
+// (out of memory) never keep a widget in the tree its owner let go of, and
+// never keep the other listeners from hearing: a removal and a death pass
+// the failure on once the widget is out; a deletion, which cannot, leaves
+// it to TakeDroppedWork.
+TEST_F(WidgetTest, FailingListenersNeverKeepAWidgetInTheTree) {
+    struct Failing : TBWidgetListener {
+        bool onRemove = false, onDelete = false, onDying = false;
+        void OnWidgetRemove(TBWidget*, TBWidget*) override {
+            if (onRemove) throw std::bad_alloc();
+        }
+        void OnWidgetDelete(TBWidget*) override {
+            if (onDelete) throw std::bad_alloc();
+        }
+        bool OnWidgetDying(TBWidget*) override {
+            if (onDying) throw std::bad_alloc();
+            return false;
+        }
+    } failing;
+    LogListener heard;
+    TBWidgetListener::AddGlobalListener(&failing);
+    TBWidgetListener::AddGlobalListener(&heard);
+    EXPECT_FALSE(TBWidget::TakeDroppedWork());
+
+    failing.onRemove = true;
+    auto* removed = new TBWidget();
+    outer->AddChild(removed);
+    EXPECT_THROW(outer->RemoveChild(removed), std::bad_alloc);
+    EXPECT_EQ(removed->GetParent(), nullptr);
+    EXPECT_EQ(outer->GetIndexFromChild(removed), -1);
+    EXPECT_EQ(heard.removed, 1) << "the listener after the failing one heard too";
+    delete removed;
+
+    failing.onRemove = false;
+    failing.onDying = true;
+    TBWidgetSafePointer dying(inner);
+    EXPECT_THROW(inner->Die(), std::bad_alloc);
+    EXPECT_EQ(dying.Get(), nullptr) << "died all the same, deleted outside any dispatch";
+    EXPECT_EQ(outer->GetFirstChild(), nullptr);
+
+    failing.onDying = false;
+    failing.onDelete = true;
+    failing.onRemove = true;
+    auto* child = new TBWidget();
+    outer->AddChild(child);
+    const int deletedBefore = heard.deleted;
+    TBWidgetSafePointer gone(child);
+    delete outer;  // from a destructor: the failures cannot leave
+    outer = nullptr;
+    EXPECT_EQ(gone.Get(), nullptr);
+    EXPECT_EQ(root.GetFirstChild(), nullptr);
+    EXPECT_EQ(heard.deleted, deletedBefore + 2) << "the parent and its child, each heard of";
+    EXPECT_TRUE(TBWidget::TakeDroppedWork());
+    EXPECT_FALSE(TBWidget::TakeDroppedWork()) << "told once";
+    TBWidgetListener::RemoveGlobalListener(&failing);
+    TBWidgetListener::RemoveGlobalListener(&heard);
 }
 
 TEST_F(WidgetTest, GetWidgetByIdIsDepthFirstAndTyped) {

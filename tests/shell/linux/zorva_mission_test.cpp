@@ -19,6 +19,7 @@
 #include <json/value.h>
 
 #include "engine/core/Id.h"
+#include "tb/TBID.h"
 #include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
@@ -2296,19 +2297,17 @@ g_missions.ss_flamy[0].triggers = function() {
     EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=0")) << log;
 }
 
-// The first battle, as a new player meets it, played by the hunting hand
-// under memory ceilings, as a small machine or a container gives the game
-// its memory: one run of the program under `prlimit --as` per ceiling, from
-// where not even the engine starts to where the battle is won as without
-// one, a few runs at a time. Every run ends by itself (within a safety net
-// of a time limit), with status 0, 1 or 3, never by a signal; one that ends
-// with status 1 has said that memory ran out; any other shows a scene in its
-// last frame; and the player's saved game reads back after every run, never
-// set aside. A run that decided the win, whatever ended it, has the won
-// mission, its experience and its credits in the record. Where there is room
-// the battle is won and the hangar follows.
+// The game under memory ceilings, as a small machine or a container gives
+// it its memory: one run of the program under `prlimit --as` per ceiling, a
+// few runs at a time. Every run ends by itself (within a safety net of a time
+// limit), with status 0, 1 or 3, never by a signal; one that ends with status
+// 1 has said that memory ran out, and says that the game ends in one line at
+// most; any other shows a scene in its last frame; and the player's saved
+// game reads back after every run, never set aside. What the last frame
+// shown offered the player is what the program reports as it ends (the event
+// log's "shown" line: the buttons a click could press in it).
 // A sanitizer's program reserves terabytes of address space as it starts,
-// which no ceiling allows: against one the test is skipped, and it runs
+// which no ceiling allows: against one the tests are skipped, and they run
 // against the Release game (scripts/test's second pass).
 class ZorvaMemoryCeiling : public ZorvaMission {
 protected:
@@ -2317,10 +2316,36 @@ protected:
     static constexpr std::chrono::minutes kPatience{15};
     static constexpr int kRunsAtOnce = 4;
 
+    // What a run plays, besides the options every run has: its name (for
+    // its folder and the messages), its options, its input script, and the
+    // X display its window opens on (headless without one).
+    struct Play {
+        std::string name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string display;
+    };
+
+    // The first battle, as a new player meets it, played by the hunting hand
+    // until the hangar follows the win.
+    static Play firstBattle(const std::string& display = {}) {
+        return {"battle",
+                {"--frames", "2400", "--mission", "ss_flamy_battle_1", "--auto-continue", "--exit-on-scene", "hangar"},
+                "level+0 hunt\n",
+                display};
+    }
+    // The hangar, and a click on one of its HUD's buttons as soon as it can
+    // be pressed; the run goes on a while after it.
+    static Play hangarClick(const std::string& button, const std::string& display = {}) {
+        return {button, {"--frames", "300", "--scene", "hangar"}, "hangar+0 click " + button + "\n", display};
+    }
+
     // What one run under a ceiling came to.
     struct CeilingRun {
         int megabytes = 0;
         std::string size;
+        std::string play;
+        bool windowed = false;
         bool started = false;
         bool timedOut = false;
         int status = -1;  // -1: ended by a signal
@@ -2330,6 +2355,37 @@ protected:
         fs::path profile;
         fs::path screenshot;
         std::string lastScene() const { return zorva_test::lastScene(log); }
+        std::string label() const {
+            return play + " under " + std::to_string(megabytes) + " MB at " + size + (windowed ? " in a window" : "");
+        }
+        // The buttons of the last frame shown, by id number; none when no
+        // frame showed or the program did not say.
+        std::vector<std::uint32_t> shownButtons() const {
+            std::vector<std::uint32_t> buttons;
+            for (const std::string& line : log) {
+                std::istringstream fields(line);
+                std::string frame, seconds, kind, shownFrame;
+                fields >> frame >> seconds >> kind >> shownFrame;
+                if (kind != "shown") continue;
+                buttons.clear();
+                for (std::uint32_t id = 0; fields >> id;) buttons.push_back(id);
+            }
+            return buttons;
+        }
+        // The game's own line that it ends for want of memory: at start, or
+        // with not even the main menu fitting.
+        static bool saysTheGameEnds(const std::string& line) {
+            return line == "zorva: there is not enough memory for the game to start; the saved game is left as it was" ||
+                   line == "zorva: the game ran out of memory; there is not enough for the main menu, and the game ends";
+        }
+        bool gameEnded() const {
+            const std::vector<std::string> said = lines(err);
+            return std::any_of(said.begin(), said.end(), saysTheGameEnds);
+        }
+        bool showsButton(const char* id) const {
+            const std::vector<std::uint32_t> buttons = shownButtons();
+            return std::find(buttons.begin(), buttons.end(), static_cast<std::uint32_t>(tb::TBID(id))) != buttons.end();
+        }
     };
 
     // Why the program under test cannot run under a ceiling; empty when it
@@ -2364,26 +2420,33 @@ protected:
         return profile;
     }
 
-    CeilingRun runUnder(int megabytes, const std::string& size, const fs::path& seeded, const fs::path& hunt) {
+    CeilingRun runUnder(int megabytes, const std::string& size, const fs::path& seeded, const Play& play) {
         CeilingRun run;
         run.megabytes = megabytes;
         run.size = size;
-        const fs::path folder = dir / ("ceiling_" + std::to_string(megabytes) + "_" + size);
+        run.play = play.name;
+        run.windowed = !play.display.empty();
+        const fs::path folder = dir / ("ceiling_" + play.name + "_" + std::to_string(megabytes) + "_" + size +
+                                       (run.windowed ? "_window" : ""));
         fs::create_directories(folder);
         run.profile = folder / "profile";
         fs::copy(seeded, run.profile, fs::copy_options::recursive);
         run.screenshot = folder / "last.png";
+        const fs::path input = folder / "input.txt";
+        std::ofstream(input) << play.input;
         const fs::path log = folder / "events.log";
         const fs::path errors = folder / "stderr.txt";
-        const std::vector<std::string> args = {
+        std::vector<std::string> args = {
             "prlimit", "--as=" + std::to_string(std::int64_t{megabytes} << 20), zorvaProgram(), "--render-threads", "2",
-            "--bundle", GRELT_SOURCE_DIR, "--profile", run.profile.string(), "--headless", "--size", size,
-            "--dt", "0.0333333", "--frames", "2400", "--mission", "ss_flamy_battle_1", "--auto-continue",
-            "--exit-on-scene", "hangar", "--input", hunt.string(), "--event-log", log.string(), "--screenshot",
-            run.screenshot.string()};
+            "--bundle", GRELT_SOURCE_DIR, "--profile", run.profile.string(), "--size", size, "--dt", "0.0333333",
+            "--input", input.string(), "--event-log", log.string(), "--screenshot", run.screenshot.string()};
+        if (!run.windowed) args.push_back("--headless");
+        args.insert(args.end(), play.args.begin(), play.args.end());
+        std::vector<std::string> environment;
+        if (run.windowed) environment.push_back("DISPLAY=" + play.display);
         const ChildProcess::Clock::time_point start = ChildProcess::Clock::now();
         {
-            ChildProcess game(args, {}, errors);
+            ChildProcess game(args, environment, errors);
             run.started = game.started();
             if (run.started) {
                 run.timedOut = !game.drain(start + kPatience);
@@ -2397,21 +2460,37 @@ protected:
         return run;
     }
 
-    // One run per ceiling, kRunsAtOnce at a time; in the order of the ceilings.
-    std::vector<CeilingRun> runUnder(const std::vector<int>& ceilings, const std::string& size) {
+    // One run per ceiling, size and play, kRunsAtOnce at a time; in the
+    // order asked for.
+    struct Ask {
+        int megabytes;
+        std::string size;
+        Play play;
+    };
+    std::vector<CeilingRun> runUnder(const std::vector<Ask>& asked) {
         const fs::path seeded = newGameProfile();
-        const fs::path hunt = dir / "hunt.txt";
-        std::ofstream(hunt) << "level+0 hunt\n";
-        std::vector<CeilingRun> runs(ceilings.size());
+        std::vector<CeilingRun> runs(asked.size());
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> workers;
         for (int i = 0; i < kRunsAtOnce; ++i) {
             workers.emplace_back([&] {
-                for (std::size_t at; (at = next.fetch_add(1)) < runs.size();) runs[at] = runUnder(ceilings[at], size, seeded, hunt);
+                for (std::size_t at; (at = next.fetch_add(1)) < runs.size();) {
+                    runs[at] = runUnder(asked[at].megabytes, asked[at].size, seeded, asked[at].play);
+                }
             });
         }
         for (std::thread& worker : workers) worker.join();
         return runs;
+    }
+    static std::vector<Ask> ask(const std::vector<int>& ceilings, const std::string& size, const Play& play) {
+        std::vector<Ask> asked;
+        for (const int megabytes : ceilings) asked.push_back({megabytes, size, play});
+        return asked;
+    }
+    static std::vector<int> ceilingsFrom(int from, int to, int step) {
+        std::vector<int> ceilings;
+        for (int megabytes = from; megabytes <= to; megabytes += step) ceilings.push_back(megabytes);
+        return ceilings;
     }
 
     // Whether a picture shows something: a tenth of its pixels or more are
@@ -2426,37 +2505,26 @@ protected:
         }
         return lit * 10 >= bytes.size() / 4;
     }
-};
 
-TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSavedGame) {
-    if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
-    std::vector<int> ceilings = {100, 110, 120, 130};
-    for (int megabytes = 140; megabytes <= 330; megabytes += 5) ceilings.push_back(megabytes);
-    for (int megabytes = 340; megabytes <= 600; megabytes += 20) ceilings.push_back(megabytes);
-    // Small frames keep the many runs quick; at the game's own size, where
-    // its frames and the last one's picture take their room too, a few
-    // runs across the ceilings where the battle no longer fits whole.
-    std::vector<CeilingRun> runs = runUnder(ceilings, "320x180");
-    for (CeilingRun& run : runUnder({150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 250}, "1280x720")) {
-        runs.push_back(std::move(run));
-    }
-
-    std::string table;
-    for (const CeilingRun& run : runs) {
-        SCOPED_TRACE(std::to_string(run.megabytes) + " MB at " + run.size);
-        const bool won = has(run.log, " event MissionComplete ss_flamy_battle_1 won=1 ");
-        char row[160];
-        std::snprintf(row, sizeof row, "%4d MB at %s: status %2d, %6.1f s, last scene %s%s\n", run.megabytes,
-                      run.size.c_str(), run.status, run.seconds, run.lastScene().empty() ? "none" : run.lastScene().c_str(), won ? ", won" : "");
-        table += row;
-        ASSERT_TRUE(run.started) << "prlimit did not start";
+    // What every run under a ceiling comes to, the buttons of its last
+    // scene among it; false when the run never ran to an end (the rest of
+    // its checks would say nothing more).
+    bool expectEndedWell(const CeilingRun& run) {
+        EXPECT_TRUE(run.started) << "prlimit did not start";
         EXPECT_FALSE(run.timedOut) << "still running after " << kPatience.count() << " minutes\n" << run.err;
-        if (run.timedOut) continue;
+        if (!run.started || run.timedOut) return false;
         EXPECT_NE(run.status, -1) << "ended by a signal\n" << run.err;
         EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 3) << run.status << "\n" << run.err;
+        const std::vector<std::string> said = lines(run.err);
+        const auto ends = std::count_if(said.begin(), said.end(), CeilingRun::saysTheGameEnds);
+        EXPECT_LE(ends, 1) << "the end is said in one line\n" << run.err;
+        if (run.err.find("not enough memory for the game to start") != std::string::npos) {
+            // A start without memory is that one line: what failed on the
+            // way to it is not told besides.
+            EXPECT_EQ(run.err.find("zorva: the game ran out of memory"), std::string::npos) << run.err;
+        }
         if (run.status == 1) {
             // Ended for want of memory, and said so.
-            const std::vector<std::string> said = lines(run.err);
             EXPECT_TRUE(std::any_of(said.begin(), said.end(),
                                     [](const std::string& line) {
                                         return line.rfind("zorva: ", 0) == 0 && line.find("memory") != std::string::npos;
@@ -2466,12 +2534,68 @@ TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSav
             EXPECT_FALSE(run.lastScene().empty()) << run.err;
             EXPECT_TRUE(showsSomething(run.screenshot)) << "the last frame shows no scene\n" << run.err;
         }
+        expectButtonsOfItsLastScene(run);
         Json::Value saved;
         EXPECT_TRUE(exportSavedGame(saved, run.profile)) << "the saved game does not read back\n" << run.err;
         EXPECT_FALSE(fs::exists(run.profile / "defaults/k6f7277655f612e756e7265616461626c65.rec"))
             << "the saved game was set aside\n" << run.err;
+        return run.status != -1;
+    }
+
+    // A run that ended on the main menu, given back for want of memory,
+    // shows it with its buttons, never its backdrop alone; one that ended
+    // in the hangar it played in, its HUD (a battle's run ends as the hangar
+    // comes, before its HUD has slid in).
+    static void expectButtonsOfItsLastScene(const CeilingRun& run) {
+        // A run the game ended itself has said so in its one line instead.
+        if (run.status == -1 || run.gameEnded()) return;
+        if (run.lastScene() == "main_menu") {
+            EXPECT_TRUE(run.showsButton("btn_options") && run.showsButton("btn_new_game"))
+                << "the menu's last frame has nothing to press\n" << run.err;
+        } else if (run.lastScene() == "hangar" && run.play != "battle") {
+            EXPECT_TRUE(run.showsButton("btn_quests")) << "the hangar's last frame has nothing to press\n" << run.err;
+        }
+    }
+
+    static void tabulate(const std::vector<CeilingRun>& runs, const char* property) {
+        std::string table;
+        for (const CeilingRun& run : runs) {
+            char row[200];
+            std::snprintf(row, sizeof row, "%-40s status %2d, %6.1f s, last scene %s, %zu buttons shown\n",
+                          run.label().c_str(), run.status, run.seconds,
+                          run.lastScene().empty() ? "none" : run.lastScene().c_str(), run.shownButtons().size());
+            table += row;
+        }
+        std::printf("%s", table.c_str());
+        ::testing::Test::RecordProperty(property, table);
+    }
+};
+
+// The first battle from where not even the engine starts to where the battle
+// is won as without a ceiling. A run that decided the win, whatever ended
+// it, has the won mission, its experience and its credits in the record. A
+// level that ran out gives way to the main menu with its buttons. Where there
+// is room the battle is won and the hangar follows.
+TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSavedGame) {
+    if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<int> ceilings = {100, 110, 120, 130};
+    for (int megabytes = 140; megabytes <= 330; megabytes += 5) ceilings.push_back(megabytes);
+    for (int megabytes = 340; megabytes <= 600; megabytes += 20) ceilings.push_back(megabytes);
+    // Small frames keep the many runs quick; at the game's own size, where
+    // its frames and the last one's picture take their room too, a few
+    // runs across the ceilings where the battle no longer fits whole.
+    std::vector<Ask> asked = ask(ceilings, "320x180", firstBattle());
+    for (const Ask& big : ask(ceilingsFrom(150, 250, 10), "1280x720", firstBattle())) asked.push_back(big);
+    const std::vector<CeilingRun> runs = runUnder(asked);
+
+    for (const CeilingRun& run : runs) {
+        SCOPED_TRACE(run.label());
+        if (!expectEndedWell(run)) continue;
+        const bool won = has(run.log, " event MissionComplete ss_flamy_battle_1 won=1 ");
         if (won) {
             // The win was decided: it is in the record whatever came after.
+            Json::Value saved;
+            ASSERT_TRUE(exportSavedGame(saved, run.profile));
             EXPECT_EQ(saved["m_completeMissions"].size(), 1u) << saved.toStyledString() << run.err;
             EXPECT_EQ(saved["m_level"]["m_experience"].asInt(), 120) << run.err;
             EXPECT_EQ(saved["m_softCurrency"].asInt64(), 750) << run.err;
@@ -2481,8 +2605,51 @@ TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSav
             EXPECT_EQ(run.lastScene(), "hangar") << "the battle is won where there is room\n" << run.err;
         }
     }
-    std::printf("%s", table.c_str());
-    RecordProperty("runs", table);
+    tabulate(runs, "runs");
 }
+
+// The hangar's screens opened with a click (the shop, the inventory, the
+// quests, the ships view) under the ceilings where the hangar and the menu
+// come and go, small and headless and at the game's own size in a window:
+// a screen that cannot open for want of memory leaves the hangar as it was,
+// its buttons shown, and says so; a hangar that then cannot be drawn gives
+// way to the main menu, or the run ends with its one line. The first battle
+// played in a window across the same ceilings: a level that runs out gives
+// way to the main menu with its buttons. Where there is room each screen
+// opens.
+TEST_F(ZorvaMemoryCeiling, TheHangarsScreensAndALevelsEndUnderEveryCeilingLeaveButtonsToPress) {
+    if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
+    const VirtualDisplay screen(dir / "xvfb.txt", "1920x1080x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    std::vector<int> small = ceilingsFrom(140, 160, 1);
+    for (const int megabytes : ceilingsFrom(165, 215, 5)) small.push_back(megabytes);
+    const std::vector<int> big = ceilingsFrom(150, 215, 5);
+    std::vector<Ask> asked;
+    for (const char* button : {"btn_shop", "btn_inventory", "btn_quests", "btn_ships"}) {
+        for (const Ask& run : ask(small, "320x180", hangarClick(button))) asked.push_back(run);
+        for (const Ask& run : ask(big, "1280x720", hangarClick(button, screen.name()))) asked.push_back(run);
+    }
+    for (const Ask& run : ask(big, "1280x720", firstBattle(screen.name()))) asked.push_back(run);
+    const std::vector<CeilingRun> runs = runUnder(asked);
+
+    for (const CeilingRun& run : runs) {
+        SCOPED_TRACE(run.label());
+        if (!expectEndedWell(run)) continue;
+        const bool screenShown = has(run.log, " event UiFullScreenWindowShown");
+        if (run.play != "battle" && run.lastScene() == "hangar" && !screenShown) {
+            // Not opened: the hangar as it was, said once.
+            EXPECT_TRUE(run.status == 1 || run.err.find("zorva: the game ran out of memory; the input was dropped") !=
+                                               std::string::npos ||
+                        run.err.find("zorva: the game ran out of memory; the frame was dropped") != std::string::npos)
+                << "the screen did not open, and nothing said why\n" << run.err;
+        }
+        if (run.megabytes == 215 && run.play != "battle") {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(screenShown) << "the screen opens where there is room\n" << run.err;
+        }
+    }
+    tabulate(runs, "runs");
+}
+
 
 } // namespace

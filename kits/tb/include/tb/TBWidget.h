@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -112,6 +113,8 @@ public:
     void AddChild(TBWidget* child, WIDGET_Z z = WIDGET_Z_TOP, WIDGET_INVOKE_INFO info = WIDGET_INVOKE_INFO_NORMAL);
     void AddChildRelative(TBWidget* child, WIDGET_Z_REL z, TBWidget* reference,
                           WIDGET_INVOKE_INFO info = WIDGET_INVOKE_INFO_NORMAL);
+    // A callback or listener of the removal that fails (out of memory) does
+    // not keep the child: it leaves, and then the failure goes on.
     void RemoveChild(TBWidget* child, WIDGET_INVOKE_INFO info = WIDGET_INVOKE_INFO_NORMAL);
     // Removes and deletes every child.
     void DeleteAllChildren();
@@ -135,7 +138,9 @@ public:
     // Dying -----------------------------------------------------------------
     // OnDie, then the dying listeners (which may take over), then the widget
     // leaves its parent and is deleted; inside event dispatch, processing or
-    // animation updates the deletion waits until they unwind.
+    // animation updates the deletion waits until they unwind. A callback or
+    // listener that fails (out of memory) does not stop the death; its
+    // failure goes on once the widget is out of the tree.
     void Die();
     bool GetIsDying() const { return dying_ || (parent_ && parent_->GetIsDying()); }
 
@@ -313,6 +318,12 @@ public:
     // process work (a DeferDeleteScope is open): a widget handler runs now,
     // and the widgets above it on the stack must stay alive.
     static bool IsDispatching();
+    // Whether a widget's deletion had to drop work since the last call: a
+    // callback or listener of its removal or deletion that failed (out of
+    // memory). A destructor cannot pass the failure on; the GUI's owner
+    // hears of it here. Removals outside a deletion, and Die, pass theirs on
+    // once the widget is out of the tree.
+    static bool TakeDroppedWork();
 
     // Holds deletion of dying widgets until the outermost scope ends.
     class DeferDeleteScope {
@@ -328,6 +339,8 @@ protected:
 
 private:
     friend class TBWidgetSafePointer;
+    // The parent's RemoveChild; what it failed with instead of throwing it.
+    static std::exception_ptr RemoveChildCatching(TBWidget* parent, TBWidget* child);
     void RemoveFromParentInternal();
     bool InvokePointerDownSlot0(int x, int y, int click_count, MODIFIER_KEYS modifiers, bool touch);
     void SetCapturedWidget(TBWidget* w);

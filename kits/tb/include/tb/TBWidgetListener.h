@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <exception>
 #include <vector>
 
 namespace tb {
@@ -28,8 +29,10 @@ public:
     static void AddGlobalListener(TBWidgetListener* listener);
     static void RemoveGlobalListener(TBWidgetListener* listener);
 
-    // Used by the widget core.
-    static void InvokeWidgetDelete(TBWidget* widget);
+    // Used by the widget core. Every listener hears of a deletion or a
+    // removal even when one before it fails; a removal then passes the
+    // first failure on, a deletion (from a destructor) answers it.
+    static std::exception_ptr InvokeWidgetDelete(TBWidget* widget);
     static bool InvokeWidgetDying(TBWidget* widget);
     static void InvokeWidgetAdded(TBWidget* parent, TBWidget* child);
     static void InvokeWidgetRemove(TBWidget* parent, TBWidget* child);

@@ -1,5 +1,6 @@
 #include "game/ui/common/DefaultWindow.h"
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tb/TBNode.h"
 #include "tb/TBWidgetsAnimationManager.h"
 #include "tests/game/ui/common/UiFixture.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace zorva::test {
 namespace {
@@ -195,6 +197,67 @@ TEST_F(DefaultWindowTest, EachWayOfClosingIsOneDeathOneSoundAndNoDimmerLeft) {
         EXPECT_EQ(alive.Get(), nullptr) << "deleted by the toolkit";
         EXPECT_TRUE(all<Dimmer>().empty());
     }
+}
+
+// A window made and opened while memory runs out, at whatever step, is
+// either open whole (in place, opaque, its dimmer under it) or gone with its
+// dimmer: no shade is left over the screen swallowing every click. Each run
+// refuses one more allocation later, until one opens the window.
+TEST_F(DefaultWindowTest, AWindowThatRunsOutOfMemoryOpeningLeavesNoDimmerBehind) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    tb::TBNode node;
+    ASSERT_TRUE(node.ReadData(kContent));
+    int failures = 0;
+    for (int grants = 0;; ++grants) {
+        ASSERT_LT(grants, 20000) << "the window never opened";
+        SCOPED_TRACE(grants);
+        tb::TBWidgetSafePointer made;
+        bool refused = false;
+        ::test::AllocationWatch::grants = grants;
+        try {
+            auto* window = new DefaultWindow(nullptr);
+            made.Set(window);
+            window->loadLayoutFromNode(node);
+            window->show();
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        ::test::AllocationWatch::grants = -1;
+        frames(8);
+        if (!refused) {
+            ASSERT_NE(made.Get(), nullptr);
+            EXPECT_FLOAT_EQ(made.Get()->GetOpacity(), 1.0f);
+            EXPECT_EQ(all<Dimmer>().size(), 1u);
+            static_cast<DefaultWindow*>(made.Get())->Close();
+            frames(1);
+            break;
+        }
+        ++failures;
+        // Cut short after it was made, it can still be closed like any
+        // other; before, nothing of it is left.
+        if (made.Get() != nullptr) {
+            EXPECT_EQ(all<Dimmer>().size(), 1u);
+            static_cast<DefaultWindow*>(made.Get())->Close();
+            frames(1);
+        }
+        EXPECT_TRUE(all<DefaultWindow>().empty());
+        EXPECT_TRUE(all<Dimmer>().empty()) << "no shade left over the screen";
+    }
+    EXPECT_GT(failures, 10);
+}
+
+// A dimmer whose window went without it (deleted by its owner) goes at the
+// next update rather than shading the screen for good.
+TEST_F(DefaultWindowTest, ADimmerLeftWithoutItsWindowGoes) {
+    auto* owner = new tb::TBWindow();
+    auto* dimmer = new Dimmer(owner);
+    root()->AddChild(dimmer);
+    root()->AddChild(owner);
+    frames(1);
+    EXPECT_EQ(all<Dimmer>().size(), 1u) << "kept while its window is there";
+    delete owner;
+    frames(1);
+    EXPECT_TRUE(all<Dimmer>().empty());
 }
 
 TEST_F(DefaultWindowTest, WithCloseOnClickClearedADimmerTapReachesNothing) {

@@ -1,11 +1,13 @@
 #include "game/ui/hangar/HangarTopHudCommon.h"
 
+#include <new>
 #include <sstream>
 
 #include "game/app/EventLog.h"
 #include "game/app/Events.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace zorva::test {
 namespace {
@@ -123,6 +125,66 @@ TEST_F(HangarTopHudCommonTest, WithoutATopBarWindowsStartAtTheTopAndTheLayoutIsR
     EXPECT_EQ(a->GetRect().y, 0);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("hud_top_bgr"), std::string::npos);
+}
+
+// A window whose way in runs out of memory, at whatever step, is not opened:
+// it is gone, the stack and the screen under it (the window below, or the
+// HUD's panels over an empty stack) are as they were, and the failure goes
+// on to whoever opened it. Each run refuses one more allocation later, until
+// one opens the window whole.
+TEST_F(HangarTopHudCommonTest, AWindowThatRunsOutOfMemoryOnItsWayInLeavesTheScreenAsItWas) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    for (const bool overAnother : {false, true}) {
+        SCOPED_TRACE(overAnother ? "over another window" : "on an empty stack");
+        while (!hud.isStackEmpty()) hud.popFullScreenWindow();
+        frames(10);
+        tb::TBWidgetSafePointer below;
+        if (overAnother) {
+            below.Set(new ScreenA());
+            hud.pushFullScreenWindow(static_cast<FullScreenWindow*>(below.Get()), true);
+        }
+        const std::size_t stacked = hud.stackSize();
+        tb::TBWidget* const background = hud.getBackground();
+        int failures = 0;
+        for (int grants = 0;; ++grants) {
+            ASSERT_LT(grants, 10000) << "the window never opened";
+            tb::TBWidgetSafePointer window(new ScreenB());
+            bool refused = false;
+            ::test::AllocationWatch::grants = grants;
+            try {
+                hud.pushFullScreenWindow(static_cast<FullScreenWindow*>(window.Get()), false);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+            ::test::AllocationWatch::grants = -1;
+            // Open whole, the failure having come at its announcement, which
+            // goes on to whoever opened it.
+            if (!refused || (window.Get() != nullptr && hud.getTopWindow() == window.Get())) {
+                EXPECT_EQ(hud.getTopWindow(), window.Get());
+                EXPECT_EQ(window.Get()->GetParent(), root());
+                EXPECT_EQ(hud.stackSize(), stacked + 1);
+                if (!refused) break;
+                hud.popFullScreenWindow();
+                frames(10);
+                continue;
+            }
+            ++failures;
+            SCOPED_TRACE(grants);
+            frames(2);
+            EXPECT_EQ(window.Get(), nullptr) << "the window that did not open is gone";
+            EXPECT_EQ(hud.stackSize(), stacked);
+            EXPECT_EQ(hud.getBackground(), background);
+            EXPECT_EQ(visible(underRoot("bottom_panel")), !overAnother);
+            EXPECT_EQ(visible(underRoot("captions_content")), !overAnother);
+            if (overAnother) {
+                EXPECT_TRUE(visible(below.Get()));
+                EXPECT_EQ(hud.getTopWindow(), below.Get());
+            } else {
+                EXPECT_EQ(all<FullScreenWindow>().size(), 0u);
+            }
+        }
+        EXPECT_GT(failures, 2) << "the way in allocates in several steps, each of them tried";
+    }
 }
 
 TEST_F(HangarTopHudCommonTest, TheCurrencyStoreOpensNothingInThisEdition) {
