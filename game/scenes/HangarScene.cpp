@@ -1,6 +1,7 @@
 #include "game/scenes/HangarScene.h"
 
 #include <algorithm>
+#include <new>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -432,15 +433,35 @@ void HangarScene::startMove(const Before& before, glm::vec3 position, glm::quat 
         std::unique_ptr<CameraMove> running = std::move(m_cameraMove);
         running->finish();
     }
-    if (before) before(position, orientation);
-    grelt::World* world = m_world;
-    std::shared_ptr<grelt::Camera> camera = world != nullptr ? world->getCamera() : nullptr;
-    if (camera == nullptr) {
-        completion();
-        return;
+    // A move turns input off until its completion turns it on again. One
+    // that memory running out cuts short (its start, its completion) turns
+    // it back on as it fails: the hangar is never left with nothing to press.
+    const auto inputBackOn = [this] {
+        if (m_ui != nullptr) m_ui->setInputEnabled(true);
+    };
+    try {
+        if (before) before(position, orientation);
+        grelt::World* world = m_world;
+        std::shared_ptr<grelt::Camera> camera = world != nullptr ? world->getCamera() : nullptr;
+        if (camera == nullptr) {
+            completion();
+            return;
+        }
+        m_cameraMove = std::make_unique<CameraMove>(
+            camera, position, orientation, utils::EaseLinear<glm::vec3>,
+            [inputBackOn, completion = std::move(completion)] {
+                try {
+                    completion();
+                } catch (const std::bad_alloc&) {
+                    inputBackOn();
+                    throw;
+                }
+            },
+            seconds);
+    } catch (const std::bad_alloc&) {
+        inputBackOn();
+        throw;
     }
-    m_cameraMove = std::make_unique<CameraMove>(camera, position, orientation, utils::EaseLinear<glm::vec3>,
-                                                std::move(completion), seconds);
 }
 
 HangarScene::Before HangarScene::inputOff() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Camera.h"
@@ -18,6 +19,7 @@
 #include "game/ui/hangar/HangarUi.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
 #include "tests/game/scenes/HangarFixture.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace zorva::test {
 namespace {
@@ -223,6 +225,54 @@ TEST_F(HangarSceneTest, AMoveDuringAMoveCompletesTheFirstOnceBeforeTheNext) {
     EXPECT_TRUE(guiInputOn());
     EXPECT_FALSE(scene->isCameraMoving());
     EXPECT_EQ(grelt::svc().world()->getCamera().get(), scene->getArcballCamera());
+}
+
+// Every camera move turns input off until it completes. One that runs out
+// of memory as it starts (refused one allocation later each time) or as it
+// completes still leaves input on, and the next move goes through.
+TEST_F(HangarSceneTest, AMoveCutShortByMemoryRunningOutLeavesInputOn) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    start();
+    frames(2);
+    int failures = 0;
+    for (int grants = 0;; ++grants) {
+        ASSERT_LT(grants, 10000) << "the move never started";
+        SCOPED_TRACE(grants);
+        bool refused = false;
+        ::test::AllocationWatch::grants = grants;
+        try {
+            scene->openShipsView();
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        ::test::AllocationWatch::grants = -1;
+        if (!refused) break;
+        ++failures;
+        EXPECT_TRUE(guiInputOn());
+        EXPECT_FALSE(scene->isCameraMoving());
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_FALSE(guiInputOn()) << "the move that started runs with input off";
+
+    // Its last frame, refused one allocation later each time: the first that
+    // reaches the move ends it, and runs out in its completion (the ships
+    // view opening).
+    frames(7);
+    bool ranOut = false;
+    for (int grants = 0; scene->isCameraMoving(); ++grants) {
+        ASSERT_LT(grants, 100000) << "the move never ended";
+        ::test::AllocationWatch::grants = grants;
+        frame();
+        ::test::AllocationWatch::grants = -1;
+        ranOut = grelt::svc().takeOutOfMemory();
+    }
+    EXPECT_TRUE(ranOut) << "the move's last frame ran out of memory";
+    EXPECT_TRUE(guiInputOn());
+
+    scene->openShipsView();
+    frames(8);
+    EXPECT_TRUE(guiInputOn());
+    EXPECT_EQ(cameraPosition(), kShipsViewPosition);
 }
 
 TEST_F(HangarSceneTest, TheOrbitTurnsByItselfAfterFourIdleSeconds) {
