@@ -165,6 +165,41 @@ TEST_F(LevelHudMiningTest, ATapOnTheCargoGaugeListsTheHoldOnce) {
     EXPECT_TRUE(scene->getUi()->isUiVisible());
 }
 
+// Each gauge says what it is after its number, as the battle HUD's bars
+// do (the boost in the battle's own word); the two words start at one edge,
+// and stay there as the hold fills from one digit to two.
+TEST_F(LevelHudMiningTest, TheGaugesSayWhatTheyAreAfterTheirNumbers) {
+    struct Gauge {
+        const char* id;
+        const char* word;
+    };
+    int wordsLeft = -1;
+    for (const int load : {7, 10}) {
+        SCOPED_TRACE(load);
+        goods->addCargo(scene->getPlayer(), load - goods->getCargoAmount(scene->getPlayer()));
+        frames(1);
+        ASSERT_EQ(goods->getCargoAmount(scene->getPlayer()), load);
+        for (const Gauge& gauge : {Gauge{"progress_health", "Cargo"}, Gauge{"progress_acceleration", "Boost"}}) {
+            SCOPED_TRACE(gauge.id);
+            tb::TBWidget* bar = hudWidget(gauge.id);
+            ASSERT_NE(bar, nullptr);
+            tb::TBWidget* number = bar->GetWidgetByID(tb::TBID("text_main"));
+            tb::TBWidget* word = bar->GetWidgetByID(tb::TBID("bar_label"));
+            ASSERT_NE(number, nullptr);
+            ASSERT_NE(word, nullptr);
+            EXPECT_EQ(textOf(word), gauge.word);
+            EXPECT_TRUE(word->GetVisibilityCombined());
+            EXPECT_GE(word->GetRect().x, number->GetRect().x + number->GetRect().w) << "after the number";
+            EXPECT_LE(number->GetPreferredSize().pref_w, number->GetRect().w) << "the number has its room";
+            int x = 0;
+            int y = 0;
+            word->ConvertToRoot(x, y);
+            if (wordsLeft >= 0) EXPECT_EQ(x, wordsLeft) << "the words line up and stay put";
+            wordsLeft = x;
+        }
+    }
+}
+
 TEST_F(LevelHudMiningTest, TheHoldIsListedInColouredCountsAndEmptyWhenEmpty) {
     Inventory hold;
     EXPECT_EQ(formatInventoryList(hold), "");
