@@ -77,6 +77,8 @@ void LevelHud_Mining::openCargoPopup() {
                                                   m_goods->getCargoCapacity(m_player)));
 }
 
+bool LevelHud_Mining::takesPressOn(const tb::TBWidget* widget) const { return m_cargoGauge->takesTapOn(widget); }
+
 void LevelHud_Mining::setVisible(bool visible) {
     for (const auto& indicators : m_pointers) indicators->setAllVisible(visible);
     m_boostGauge->setVisible(visible);

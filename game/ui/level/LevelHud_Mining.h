@@ -34,6 +34,8 @@ public:
 
     void setVisible(bool visible) override;
     void update(PlayerShipControlsState& state) override;
+    // The cargo gauge: a tap lists the hold.
+    bool takesPressOn(const tb::TBWidget* widget) const override;
 
     // Set by the mining mode when the hold is full.
     bool cargoFull = false;

@@ -200,6 +200,40 @@ TEST_F(LevelHudMiningTest, TheGaugesSayWhatTheyAreAfterTheirNumbers) {
     }
 }
 
+// The cargo gauge answers a press anywhere on it, on its fill, its load or
+// its word, as one control: the press lists the hold, and the level
+// interface counts the gauge among the HUD's controls (which the mouse's
+// steering leaves be). The boost gauge answers none.
+TEST_F(LevelHudMiningTest, APressAnywhereOnTheCargoGaugeListsTheHold) {
+    frames(1);
+    const LevelUi* ui = scene->getUi();
+    const auto centre = [](tb::TBWidget* widget) {
+        int x = widget->GetRect().w / 2;
+        int y = widget->GetRect().h / 2;
+        widget->ConvertToRoot(x, y);
+        return tb::TBPoint(x, y);
+    };
+    for (const char* part : {"progress_track", "text_main", "bar_label"}) {
+        SCOPED_TRACE(part);
+        tb::TBWidget* boostPart = hudWidget("progress_acceleration")->GetWidgetByID(tb::TBID(part));
+        ASSERT_NE(boostPart, nullptr);
+        const tb::TBPoint beside = centre(boostPart);
+        EXPECT_FALSE(ui->hudTakesPressOn(guiRoot()->GetWidgetAt(beside.x, beside.y, true))) << "the boost gauge";
+
+        tb::TBWidget* cargoPart = hudWidget("progress_health")->GetWidgetByID(tb::TBID(part));
+        ASSERT_NE(cargoPart, nullptr);
+        const tb::TBPoint at = centre(cargoPart);
+        EXPECT_TRUE(ui->hudTakesPressOn(guiRoot()->GetWidgetAt(at.x, at.y, true)));
+        guiRoot()->InvokePointerDown(at.x, at.y, 1, tb::TB_MODIFIER_NONE, false);
+        guiRoot()->InvokePointerUp(at.x, at.y, tb::TB_MODIFIER_NONE, false);
+        frames(10);
+        ASSERT_NE(hud->cargoPopup(), nullptr) << "the press listed the hold";
+        click(hud->cargoPopup()->GetWidgetByID(tb::TBID("btn_ok")));
+        frames(20);
+        ASSERT_EQ(hud->cargoPopup(), nullptr);
+    }
+}
+
 TEST_F(LevelHudMiningTest, TheHoldIsListedInColouredCountsAndEmptyWhenEmpty) {
     Inventory hold;
     EXPECT_EQ(formatInventoryList(hold), "");
