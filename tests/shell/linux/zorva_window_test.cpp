@@ -451,8 +451,9 @@ double degreesTurned(const std::vector<LogEntry>& entries, long from, long to) {
 // kept in the window): the pointer resting on the HUD's pause button, in
 // the top right corner where a pointer pushed that way comes to rest, is on
 // its way to a click and turns the ship no more than the pointer at the
-// centre does, each held for a second of the battle's time; then its click
-// opens the pause menu, and the battle stands still behind it.
+// centre does, each held for a second of the battle's time, while just
+// below the button it turns the ship hard; then the button's click opens
+// the pause menu, and the battle stands still behind it.
 TEST_F(ZorvaWindow, ThePointerRestingOnTheHudsPauseButtonTurnsTheShipNoMoreThanAtTheCentreAndItsClickPauses) {
     const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
     ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
@@ -477,7 +478,7 @@ TEST_F(ZorvaWindow, ThePointerRestingOnTheHudsPauseButtonTurnsTheShipNoMoreThanA
     // The pointer comes to the centre from beside it (a move to where it
     // already is would tell the game nothing).
     ASSERT_TRUE(pointerTo(300, 180)) << "xdotool found no window";
-    Hold holds[] = {{"at the centre", 320, 180}, {"on the pause button", 632, 8}};
+    Hold holds[] = {{"at the centre", 320, 180}, {"on the pause button", 632, 8}, {"just below the button", 632, 60}};
     for (Hold& hold : holds) {
         SCOPED_TRACE(hold.where);
         ASSERT_TRUE(pointerTo(hold.x, hold.y));
@@ -492,9 +493,14 @@ TEST_F(ZorvaWindow, ThePointerRestingOnTheHudsPauseButtonTurnsTheShipNoMoreThanA
     EXPECT_LE(holds[1].degrees, holds[0].degrees + 2.0 * 1.0)
         << "resting on the pause button the ship turned " << holds[1].degrees << " degrees, at the centre "
         << holds[0].degrees;
+    // Off the button the pointer in that corner turns the ship hard, as ever.
+    EXPECT_GT(holds[2].degrees, 10.0) << "just below the pause button the ship turned " << holds[2].degrees
+                                      << " degrees";
     RecordProperty("degrees_at_centre", std::to_string(holds[0].degrees));
     RecordProperty("degrees_on_pause_button", std::to_string(holds[1].degrees));
+    RecordProperty("degrees_below_pause_button", std::to_string(holds[2].degrees));
 
+    ASSERT_TRUE(pointerTo(632, 8));
     ASSERT_EQ(std::system((xdotool + "click 1").c_str()), 0);
     ASSERT_TRUE(logReaches(*game, log, " window open PauseMenuPopup")) << readFile(log);
     const std::vector<std::string> entries = lines(readFile(log));
