@@ -31,7 +31,8 @@ EntranceWithTextCommon::~EntranceWithTextCommon() {
     }
 }
 
-void EntranceWithTextCommon::createLabel(const std::string& text, grelt::Id id, const char* idText) {
+void EntranceWithTextCommon::createLabel(const std::string& text, grelt::Id id, const char* idText,
+                                         const std::string& name) {
     auto* layout = new tb::TBLayout(tb::AXIS_X);
     layout->SetSkinBg(tb::TBID("BlackBackTextMissionDescr"));
     layout->SetID(tb::TBID(idText));
@@ -46,7 +47,15 @@ void EntranceWithTextCommon::createLabel(const std::string& text, grelt::Id id, 
     tb::TBFontDescription font = field->GetCalculatedFontDescription();
     font.SetSize(ui::dp(14));
     field->SetFontDescription(font);
-    field->SetText(text.c_str());
+    // One text, the name (white) on a line of its own over what the
+    // entrance offers: the labels of places that happen to stand one under
+    // the other never read as the rows of a table.
+    if (name.empty()) {
+        field->SetText(text.c_str());
+    } else {
+        field->SetStyling(true);
+        field->SetText((std::string(kNameMarkup) + name + "</color>\n" + text).c_str());
+    }
     // The label as a whole takes the click.
     field->SetIgnoreInput(true);
     layout->AddChild(field);
@@ -73,17 +82,29 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
     if (m_label == nullptr || world.getCamera() == nullptr) return;
     const float radius = world.staticMesh().has(icon) ? world.staticMesh().getWorldBoundingSphere(icon).getRadius() : 0.0f;
     const grelt::Camera& camera = *world.getCamera();
-    const glm::vec3 anchor = world.sceneGraph().getWorldPosition(icon) + camera.getRight() * (0.5f * radius);
-    const glm::vec3 screen = camera.worldToScreenPoint(anchor);
-    const tb::TBRect rect = m_label->GetRect();
+    const glm::vec3 position = world.sceneGraph().getWorldPosition(icon);
+    const glm::vec3 centre = camera.worldToScreenPoint(position);
+    const glm::vec3 edge = camera.worldToScreenPoint(position + camera.getRight() * radius);
+    // The icon's reach on the screen: its bounding sphere's radius there.
+    const float reach = std::max(std::abs(edge.x - centre.x), std::abs(edge.y - centre.y));
     const float height = static_cast<float>(ui::screenHeight());
-    const int top = static_cast<int>(height - screen.y - 0.5f * static_cast<float>(rect.h)) - ui::dp(60);
-    m_label->SetRect(keptOnScreen(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h)));
+    const tb::TBRect rect = m_label->GetRect();
+    // Beside the icon, level with it, on the side away from the screen's
+    // middle (where the sun is, and a location's details open), or on the
+    // other side where the screen leaves no room.
+    const int gap = ui::dp(4);
+    const int margin = ui::dp(8);
+    const int rightOf = static_cast<int>(centre.x + reach) + gap;
+    const int leftOf = static_cast<int>(centre.x - reach) - gap - rect.w;
+    const bool outward = centre.x >= 0.5f * static_cast<float>(ui::screenWidth());
+    int left = outward ? rightOf : leftOf;
+    if (outward && rightOf + rect.w > ui::screenWidth() - margin) left = leftOf;
+    if (!outward && leftOf < margin) left = rightOf;
+    const int top = static_cast<int>(height - centre.y - 0.5f * static_cast<float>(rect.h));
+    m_label->SetRect(keptOnScreen(tb::TBRect(left, top, rect.w, rect.h)));
     if (m_iconArea != nullptr) {
-        const glm::vec3 centre = camera.worldToScreenPoint(world.sceneGraph().getWorldPosition(icon));
-        const float r = std::max(std::abs(screen.x - centre.x), std::abs(screen.y - centre.y)) * 2.0f;
-        m_iconArea->SetRect(tb::TBRect(static_cast<int>(centre.x - r), static_cast<int>(height - centre.y - r),
-                                       static_cast<int>(2.0f * r), static_cast<int>(2.0f * r)));
+        m_iconArea->SetRect(tb::TBRect(static_cast<int>(centre.x - reach), static_cast<int>(height - centre.y - reach),
+                                       static_cast<int>(2.0f * reach), static_cast<int>(2.0f * reach)));
     }
 }
 

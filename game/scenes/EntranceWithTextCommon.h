@@ -34,16 +34,22 @@ public:
 // entrance's name, so tests and the shell's input scripts can find it.
 class EntranceWithTextCommon : public grelt::NonCopyable {
 public:
+    // How a label's text begins that names its place: the name in white,
+    // closed by "</color>", on the line above what the entrance offers.
+    static constexpr const char* kNameMarkup = "<color #ffffff>";
+
     EntranceWithTextCommon();
     virtual ~EntranceWithTextCommon();
 
     // The label, carrying a UIMissionEntranceData of the id and the widget id
-    // of its text. Without a "main_big_layout" it goes to the GUI root.
-    void createLabel(const std::string& text, grelt::Id id, const char* idText);
-    // The label's left edge at the point half the icon's bounding radius to
-    // the camera's right of the icon, raised by 60 dp. The icon's place on
-    // the screen is marked for the hints ("hint_keep_clear"): one must not
-    // hide the icon it may be about.
+    // of its text; a name, when given, heads it. Without a
+    // "main_big_layout" it goes to the GUI root.
+    void createLabel(const std::string& text, grelt::Id id, const char* idText, const std::string& name = {});
+    // The label beside the icon it names, level with the icon's centre: its
+    // left edge a little past the icon's bounding radius to the right, or its
+    // right edge as far to the left where the screen ends first. The icon's
+    // place on the screen is marked for the hints ("hint_keep_clear"): one
+    // must not hide the icon it may be about.
     void placeLabel(grelt::World& world, grelt::Entity icon);
     void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
     void onFullScreenWindowHided(const events::UiFullScreenWindowPopped& event);

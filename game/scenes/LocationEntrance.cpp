@@ -17,6 +17,7 @@
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/narrative/NarrativeFullScreenWindow.h"
+#include "tb/TBLanguage.h"
 
 namespace zorva {
 
@@ -76,8 +77,13 @@ LocationEntrance::LocationEntrance(grelt::World& world, std::shared_ptr<const Mi
     : m_world(world), m_icon(world.spawn()), m_mission(std::move(mission)) {
     const GameState* state = ui::gameState();
     const std::int32_t mainMissions = state != nullptr ? state->getMainMissionsCount(settings.m_id) : 0;
-    createLabel(labelText(*m_mission, mainMissions), m_mission->m_ssLocation,
-                m_mission->m_table.get("ss_location").toText().c_str());
+    const std::string location = m_mission->m_table.get("ss_location").toText();
+    // The place is named as the game names a location wherever it shows one
+    // (the language text under the location's name); a place the language
+    // has no name for goes unnamed rather than show the missing text's mark.
+    std::string name = translate(tb::TBID(location.c_str()));
+    if (name == tb::TBLanguage::kMissingText) name.clear();
+    createLabel(labelText(*m_mission, mainMissions), m_mission->m_ssLocation, location.c_str(), name);
     utils::fadeInWidget(m_label, 2, 300.0);
     setupGalaxyMapQuad(world, m_icon, "");
     setIconMaterial(materialOf(m_mission->m_icon, false));

@@ -12,9 +12,9 @@ struct SolarSystemSettings;
 // The entrance of one location of a solar system: an icon quad on the
 // system plane whose material follows the mission's "icon" (normal or
 // selected), a selection ring and pulsing arrows shown while selected, and
-// the label naming the mission's kind ("MISSION_KIND_MAIN_COUNTABLE" with
-// the mission's index and the system's main-mission count for a numbered
-// main mission). Selecting a main mission opens its before-mission
+// the label beside it naming the place (its language text) over the
+// mission's kind ("MISSION_KIND_MAIN_COUNTABLE" with the mission's index and
+// the system's main-mission count for a numbered main mission). Selecting a main mission opens its before-mission
 // narrative once per view, when the narrative screen exists.
 class LocationEntrance : public EntranceWithTextCommon {
 public:

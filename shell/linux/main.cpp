@@ -17,6 +17,7 @@
 #include "game/app/EventLog.h"
 #include "game/flow/GameController.h"
 #include "shell/linux/testing/AutoContinue.h"
+#include "shell/linux/testing/HeadingLog.h"
 #include "shell/linux/testing/HudReading.h"
 #include "shell/linux/testing/LayoutTour.h"
 #include "shell/linux/testing/WindowShowcase.h"
@@ -288,8 +289,12 @@ int main(int argc, char** argv) {
             app.attachEventLog();
             app.setShownReport([log = eventLog.get()](const std::string& details) { log->write("shown", details); });
         }
-        app.setFrameObserver([log = eventLog.get(), pass = layoutPass.get()](std::int64_t frame) {
-            if (log != nullptr) log->setFrame(frame);
+        app.setFrameObserver([log = eventLog.get(), pass = layoutPass.get(), &game,
+                              heading = zorva::HeadingLog()](std::int64_t frame) mutable {
+            if (log != nullptr) {
+                log->setFrame(frame);
+                heading.onFrame(*log, game.controller());
+            }
             if (pass != nullptr) pass->onFrame();
         });
     }

@@ -15,6 +15,7 @@
 #include "game/state/Transaction.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
+#include "tb/TBButton.h"
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
@@ -383,6 +384,13 @@ void reportMissingIds(tb::TBWidget* in, const char* screen, const char* layout, 
 
 bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {
     return widget != nullptr && in != nullptr && (widget == in || in->IsAncestorOf(widget));
+}
+
+bool isClickable(const tb::TBWidget* widget) {
+    if (widget == nullptr) return false;
+    const bool kind = widget->IsOfType<tb::TBButton>() || widget->IsOfType<tb::TBCheckBox>() ||
+                      (widget->GetIsFocusable() && widget->GetClickByKey());
+    return kind && !widget->GetDisabled() && !widget->GetIgnoreInputCombined();
 }
 
 bool insideWindow(const tb::TBWidget* widget) {

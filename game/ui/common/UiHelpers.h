@@ -64,6 +64,11 @@ void reportMissingIds(tb::TBWidget* in, const char* screen, const char* layout, 
 // True when the widget is `in` itself or lies inside it.
 bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in);
 
+// Whether the widget is a control a press is meant for: a button, a check
+// box, or a widget the keys click (an entrance's label), enabled and taking
+// input.
+bool isClickable(const tb::TBWidget* widget);
+
 // True when the widget or one of its parents is a window, or one of the
 // screens that act as one (WindowsStack::isWindow: the story's dialogue, the
 // save slots, the rate-the-game prompt...).

@@ -6,6 +6,7 @@
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
 #include "engine/platform/Platform.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/controls/ControlsHost.h"
 #include "tb/TBWidget.h"
@@ -38,12 +39,12 @@ void Desktop::pointerSteering(float dx, float dy, float screenHeight, float& ste
 }
 
 void Desktop::init(ControlsHost* host) {
+    m_host = host;
     tb::TBWidget* hud = host != nullptr ? host->getHudRoot() : nullptr;
     if (hud != nullptr) {
         if (tb::TBWidget* touch = hud->GetWidgetByID(tb::TBID("mobile_controls_layout"))) {
             touch->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
         }
-        m_pauseButton.Set(hud->GetWidgetByID(tb::TBID("btn_pause")));
     }
     m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION,
                 host != nullptr ? &host->getWorld() : nullptr);
@@ -71,10 +72,12 @@ void Desktop::steerWithPointer(bool steer) {
     grelt::platform::pointerHook(!steer);
 }
 
-bool Desktop::pressOnPauseButton() const {
-    const tb::TBWidget* pause = m_pauseButton.Get();
-    const tb::TBWidget* pressed = tb::TBWidget::captured_widget;
-    return pause != nullptr && pressed != nullptr && pause->IsAncestorOf(pressed);
+bool Desktop::isControl(const tb::TBWidget* widget) const {
+    const tb::TBWidget* root = ui::guiRoot();
+    for (const tb::TBWidget* w = widget; w != nullptr && w != root; w = w->GetParent()) {
+        if (utils::isClickable(w) || (m_host != nullptr && m_host->hudTakesPressOn(w))) return true;
+    }
+    return false;
 }
 
 PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
@@ -87,13 +90,17 @@ PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
     const float halfW = static_cast<float>(ui::screenWidth()) * 0.5f;
     const float halfH = static_cast<float>(ui::screenHeight()) * 0.5f;
     state.steering = PlayerShipControlsState::Steering::POINTER;
-    // The pointer pressing the pause button is on its way to the pause, not
-    // steering into the corner.
-    const bool pressingPause = pressOnPauseButton();
-    if (!pressingPause) {
-        pointerSteering(static_cast<float>(input.getMousePositionX()) - halfW,
-                        static_cast<float>(input.getMousePositionY()) - halfH, 2.0f * halfH, state.steerX,
-                        state.steerY);
+    // A pointer pressing one of the HUD's controls, or resting on one, is on
+    // its way to a click (the pause button in its corner), not steering
+    // there: it steers as it does at the centre.
+    const std::int32_t mouseX = input.getMousePositionX();
+    const std::int32_t mouseY = input.getMousePositionY();
+    tb::TBWidget* root = ui::guiRoot();
+    const bool pressingControl = isControl(tb::TBWidget::captured_widget);
+    const bool onControl = pressingControl || (root != nullptr && isControl(root->GetWidgetAt(mouseX, mouseY, true)));
+    if (!onControl) {
+        pointerSteering(static_cast<float>(mouseX) - halfW, static_cast<float>(mouseY) - halfH, 2.0f * halfH,
+                        state.steerX, state.steerY);
     }
     const auto held = [&input](int key) { return input.isKeyPressed(key) ? 1.0f : 0.0f; };
     state.steerX += held(kKeyRight) - held(kKeyLeft);
@@ -104,7 +111,7 @@ PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
         state.steerY /= length;
     }
 
-    state.fire = (input.isMouseButtonPressed(kLeftButton) && !pressingPause) || input.isKeyPressed(kKeySpace);
+    state.fire = (input.isMouseButtonPressed(kLeftButton) && !pressingControl) || input.isKeyPressed(kKeySpace);
     state.launchMissile = input.mouseButtonWasReleased(kRightButton) || input.keyWasReleased(kKeyF);
     state.boost = input.isKeyPressed(kKeyBoost);
     state.launchProbe = input.keyWasReleased(kKeyE);

@@ -4,7 +4,10 @@
 
 #include "game/ui/controls/AmmoCounters.h"
 #include "game/ui/controls/IPlayerShipControls.h"
-#include "tb/TBWidgetSafePointer.h"
+
+namespace tb {
+class TBWidget;
+}
 
 namespace zorva::controls {
 
@@ -15,10 +18,12 @@ namespace zorva::controls {
 // the missile and probe counters stay on screen. While active the platform
 // hides and confines the pointer; on pause it is freed, and so it is while
 // a window is over the level (a lesson, a question), whose buttons want a
-// pointer the player sees. The HUD's pause button takes the pointer even
-// while it steers (it sits in the corner a confined pointer runs into): a
-// press that lands on it is the button's, and neither fires nor steers
-// until it is let go.
+// pointer the player sees. The HUD's controls take the pointer even while
+// it steers (the pause button sits in the corner a confined pointer runs
+// into): resting on one (a button, or a part of the HUD that answers a
+// press, as the mining HUD's cargo gauge), the pointer steers as it does at
+// the centre, for it is on its way to a click; a press that lands on one
+// is the control's, and neither fires nor steers until it is let go.
 //
 // The steering is a pointer's (see PlayerShipControlsState): the same in
 // every direction, nothing within a few pixels of the centre, then a gentle
@@ -57,11 +62,13 @@ private:
     // Takes the pointer for steering, or gives it back; nothing when it
     // already is so.
     void steerWithPointer(bool steer);
-    // Whether the press held now landed on the pause button.
-    bool pressOnPauseButton() const;
+    // Whether a press on the widget is meant for a control of the level's
+    // interface: the widget or one of its parents is clickable or answered
+    // by the HUD.
+    bool isControl(const tb::TBWidget* widget) const;
 
     AmmoCounters m_ammo;
-    tb::TBWidgetSafePointer m_pauseButton;
+    ControlsHost* m_host = nullptr;
     bool m_active = false;
     bool m_windowOver = false;
     bool m_steering = false;

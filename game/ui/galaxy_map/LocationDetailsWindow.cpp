@@ -88,22 +88,25 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
     // A panel over a text of the screen would cut it (another location's
     // label read "hunt" for "Free hunt") or hide which system this is (its
     // caption at the bottom): it moves to the nearest place that leaves
-    // every text whole (the icons may go under it), aside as far as its arrow still points at the
-    // entrance from within it and the screen holds it, and below the
-    // entrance also up, as long as it stays below the entrance. Where no
-    // place does, it takes the one that hides the least.
+    // every text whole (the icons may go under it), aside as far as its
+    // arrow still points at the entrance from within it and the screen
+    // holds it, and nearer the entrance, above it as below it, as long as
+    // it stays on its side of the entrance (never further away, where its
+    // arrow would point at something else). Where no place does, it takes
+    // the one that hides the least.
     if (tb::TBWidget* root = ui::guiRoot()) {
         const std::vector<tb::TBRect> texts = utils::shownTexts(*root, this, false);
         const int reach = w / 2 - ui::dp(24);  // how far the arrow may sit off the panel's middle
         const int step = std::max(1, ui::dp(4));
         const int entrance = static_cast<int>(static_cast<float>(screenHeight) - y);
-        const int highest = m_below ? std::max(entrance + 1, top - h) : top;
+        const int nearestTop = m_below ? entrance + 1 : entrance - h - 1;
         const tb::TBRect placed(left, top, w, h);
         tb::TBRect best = placed;
         long long least = utils::coveredArea(texts, placed);
         long long nearest = 0;
         const bool clear = least == 0;
-        for (int atTop = top; !clear && atTop >= highest; atTop -= step) {
+        for (int atTop = std::min(nearestTop, top); !clear && atTop <= std::max(nearestTop, top); atTop += step) {
+            if (atTop < 0 || atTop + h > screenHeight) continue;
             for (int atLeft = left - reach; atLeft <= left + reach; atLeft += step) {
                 if (atLeft < 0 || atLeft + w > ui::screenWidth()) continue;
                 const tb::TBRect spot(atLeft, atTop, w, h);

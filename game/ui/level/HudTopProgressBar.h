@@ -4,6 +4,10 @@
 
 #include "engine/core/NonCopyable.h"
 
+namespace tb {
+class TBWidget;
+}
+
 namespace zorva {
 
 // A bar of the HUD's top row (health, boost, cargo): a fill fraction, an
@@ -18,6 +22,10 @@ public:
     // The fill, with its caption saying it as a whole percentage (0 to 100),
     // so that the number never tells another story than the bar.
     void setProgressWithPercent(float fraction);
+
+    // Whether a tap on the widget is the bar's: one of its tap targets,
+    // while it has an onClick to call.
+    virtual bool takesTapOn(const tb::TBWidget* widget) const = 0;
 
     // Called on a tap of the bar; empty by default.
     std::function<void()> onClick;

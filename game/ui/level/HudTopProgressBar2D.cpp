@@ -43,11 +43,15 @@ void HudTopProgressBar2D::setText(const char* text) {
     if (m_text.Get() != nullptr) m_text->SetText(text);
 }
 
+bool HudTopProgressBar2D::isTapTarget(const tb::TBWidget* widget) const {
+    return widget != nullptr && (widget == m_bar.Get() || widget == m_text.Get());
+}
+
+bool HudTopProgressBar2D::takesTapOn(const tb::TBWidget* widget) const { return onClick && isTapTarget(widget); }
+
 bool HudTopProgressBar2D::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
     if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) return false;
-    const bool ours = (m_bar.Get() != nullptr && ev.target == m_bar.Get()) ||
-                      (m_text.Get() != nullptr && ev.target == m_text.Get());
-    if (ours && onClick) onClick();
+    if (isTapTarget(ev.target) && onClick) onClick();
     return false;
 }
 

@@ -20,6 +20,7 @@ public:
     void setVisible(bool visible) override;
     void setText(const char* text) override;
 
+    bool takesTapOn(const tb::TBWidget* widget) const override;
     bool OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) override;
 
     tb::TBWidget* bar() const { return m_bar.Get(); }
@@ -27,6 +28,9 @@ public:
     const tb::TBRect& fullRect() const { return m_full; }
 
 private:
+    // The bar widget itself or its text.
+    bool isTapTarget(const tb::TBWidget* widget) const;
+
     tb::TBWidgetSafePointer m_bar;
     tb::TBWidgetSafePointer m_text;
     tb::TBWidgetSafePointer m_progress;

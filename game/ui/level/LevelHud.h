@@ -30,6 +30,12 @@ public:
     virtual void update(PlayerShipControlsState& state) = 0;
     virtual void setFreeHuntMode() {}
     virtual void setFreeHuntTimerText(const char* text) { (void)text; }
+    // Whether the HUD answers a press on the widget though it is no button
+    // (a gauge a tap opens); none by default.
+    virtual bool takesPressOn(const tb::TBWidget* widget) const {
+        (void)widget;
+        return false;
+    }
     // Writes what the HUD aims at this frame into the state the rules get:
     // here the crosshair's position.
     virtual void fillAim(PlayerShipControlsState& state) const;

@@ -13,6 +13,7 @@
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/level/CargoModuleContentsPopup.h"
 #include "game/ui/level/CompleteMissionDialog.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -76,6 +77,8 @@ void LevelHud_Mining::openCargoPopup() {
                                                   m_goods->getCargoCapacity(m_player)));
 }
 
+bool LevelHud_Mining::takesPressOn(const tb::TBWidget* widget) const { return m_cargoGauge->takesTapOn(widget); }
+
 void LevelHud_Mining::setVisible(bool visible) {
     for (const auto& indicators : m_pointers) indicators->setAllVisible(visible);
     m_boostGauge->setVisible(visible);
@@ -93,9 +96,17 @@ void LevelHud_Mining::showCargo() {
     }
     if (m_goods == nullptr || !world.alive(m_player) || !m_goods->has(m_player)) return;
     m_cargoGauge->setProgress(m_goods->getCargoFillRatio(m_player));
-    const std::string text =
-        formatThousands(m_goods->getCargoAmount(m_player)) + "/" + formatThousands(m_goods->getCargoCapacity(m_player));
+    const std::int32_t capacity = m_goods->getCargoCapacity(m_player);
+    if (capacity != m_fittedCapacity) fitNumbers(capacity);
+    const std::string text = formatThousands(m_goods->getCargoAmount(m_player)) + "/" + formatThousands(capacity);
     m_cargoGauge->setText(text.c_str());
+}
+
+void LevelHud_Mining::fitNumbers(std::int32_t capacity) {
+    m_fittedCapacity = capacity;
+    const std::string full = formatThousands(capacity) + "/" + formatThousands(capacity);
+    m_cargoGauge->setText(full.c_str());
+    utils::alignColumns(findHudWidget("progress_bar_health_layout"), {"text_main"});
 }
 
 void LevelHud_Mining::update(PlayerShipControlsState& state) {

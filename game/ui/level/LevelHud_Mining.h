@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,6 +34,8 @@ public:
 
     void setVisible(bool visible) override;
     void update(PlayerShipControlsState& state) override;
+    // The cargo gauge: a tap lists the hold.
+    bool takesPressOn(const tb::TBWidget* widget) const override;
 
     // Set by the mining mode when the hold is full.
     bool cargoFull = false;
@@ -49,6 +52,10 @@ private:
     // The cargo gauge: the hold's load over its capacity, when the ship has
     // a hold.
     void showCargo();
+    // The gauges' numbers made as wide as a full hold's reading, the widest
+    // the cargo gauge shows (the boost's "100" is narrower), so that the
+    // words after them stay put and line up as the numbers change.
+    void fitNumbers(std::int32_t capacity);
     void openCargoPopup();
     void onPlayerGetsOreBunch(const events::PlayerGetsOreBunch&) {}
 
@@ -58,6 +65,8 @@ private:
     tb::TBWidgetSafePointer m_cargoPopup;
     grelt::Entity m_player;
     bool m_visible = true;
+    // The hold's capacity the numbers were last made wide enough for.
+    std::int32_t m_fittedCapacity = -1;
     std::vector<std::unique_ptr<EntityIndicators>> m_pointers;
     std::unique_ptr<HudTopProgressBar> m_cargoGauge;
     std::unique_ptr<HudTopProgressBar> m_boostGauge;

@@ -211,6 +211,10 @@ LevelUi::~LevelUi() {
 
 MissionKind LevelUi::getMissionKind() const { return m_mission != nullptr ? m_mission->m_kind : MissionKind::MAIN; }
 
+bool LevelUi::hudTakesPressOn(const tb::TBWidget* widget) const {
+    return m_hud != nullptr && m_hud->takesPressOn(widget);
+}
+
 const char* LevelUi::getHudLayout() const {
     return m_mission != nullptr && m_mission->m_type == MissionType::MINING ? kMiningHud : kBattleHud;
 }

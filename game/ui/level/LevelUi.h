@@ -111,6 +111,7 @@ public:
     const char* getHudLayout() const;
     MissionKind getMissionKind() const override;
     grelt::World& getWorld() const override { return m_world; }
+    bool hudTakesPressOn(const tb::TBWidget* widget) const override;
     LevelHud* getHud() const { return m_hud.get(); }
     HudInfoManager* getInfo() const { return m_info.get(); }
     // The red glows over the player's ship: a flash on every hit, a pulse

@@ -633,6 +633,15 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     add("window", "hint/TUTORIAL_INFO_FIRST_ACTION",
         {playMission(kBattle),
          {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled}});
+    // The pause opened over that lesson (the back key does so): the menu
+    // stands on its own panel, and nothing of the lesson shows through it.
+    add("window", "pause_menu/over_lesson",
+        {playMission(kBattle),
+         {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled},
+         {[](GameController& game) {
+              if (LevelUi* ui = runningLevel(game)) ui->openPauseMenu();
+          },
+          settled}});
     // Where to aim, under the health bar, holding the level: given at the
     // first target, once the battle's objective is up.
     add("window", "hint/TUTORIAL_INFO_AIM",

@@ -8,6 +8,9 @@
 
 #include "sqrat.h"
 
+#include "engine/core/BoundingSphere.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/scenes/JumpgateEntrance.h"
@@ -16,6 +19,7 @@
 #include "game/state/PlayerEquipment.h"
 #include "game/state/PlayerInventory.h"
 #include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowsStack.h"
 #include "game/ui/galaxy_map/FreeHuntChooseDurationWindow.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
@@ -31,6 +35,12 @@ namespace {
 const grelt::Id kOutpost("flamy_outpost");
 const grelt::Id kHuntingGrounds("flamy_hunting_grounds");
 const grelt::Id kOreBelt("flamy_ore_belt");
+
+// A location's label as it reads: the place's name in white on a line over
+// what it offers.
+std::string named(const char* place, const char* offer) {
+    return std::string(EntranceWithTextCommon::kNameMarkup) + place + "</color>\n" + offer;
+}
 
 class SolarSystemTest : public GalaxyMapTest {
 protected:
@@ -69,21 +79,23 @@ TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrd
         const char* name;
         std::vector<const char*> complete;
         std::vector<std::pair<grelt::Id, const char*>> offered;  // location, mission
-        std::vector<const char*> labels;
+        std::vector<std::string> labels;
         bool replay;
     };
     const Case cases[] = {
         {"new game",
          {},
          {{kOutpost, "ss_flamy_battle_1"}, {kHuntingGrounds, "ss_flamy_freehunt"}, {kOreBelt, "ss_flamy_mining"}},
-         {"Mission 1 of 4", "Free hunt", "Mining"},
+         {named("Flamy outpost", "Mission 1 of 4"), named("Flamy hunting grounds", "Free hunt"),
+          named("Flamy ore belt", "Mining")},
          false},
         // The first mission answers isAvailable false once done: the
         // location offers the next one.
         {"first mission done",
          {"ss_flamy_battle_1"},
          {{kOutpost, "ss_flamy_battle_2"}, {kHuntingGrounds, "ss_flamy_freehunt"}, {kOreBelt, "ss_flamy_mining"}},
-         {"Mission 2 of 4", "Free hunt", "Mining"},
+         {named("Flamy outpost", "Mission 2 of 4"), named("Flamy hunting grounds", "Free hunt"),
+          named("Flamy ore belt", "Mining")},
          false},
         // A completed endless mission keeps its entrance; the complete
         // system gets the replay entrance.
@@ -91,7 +103,7 @@ TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrd
          {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss", "ss_flamy_mining",
           "ss_flamy_freehunt"},
          {{kHuntingGrounds, "ss_flamy_freehunt"}},
-         {"Free hunt"},
+         {named("Flamy hunting grounds", "Free hunt")},
          true},
     };
     for (const Case& c : cases) {
@@ -108,7 +120,7 @@ TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrd
             labels.push_back(textOf(view().findEntrance(location)->getLabel()->GetFirstChild()));
         }
         EXPECT_EQ(view().entranceOrder(), order);
-        EXPECT_EQ(labels, std::vector<std::string>(c.labels.begin(), c.labels.end()));
+        EXPECT_EQ(labels, c.labels);
         EXPECT_NE(view().getJumpgate(), nullptr);
         EXPECT_EQ(view().getReplay() != nullptr, c.replay);
         std::vector<tb::TBWidget*> focus;
@@ -395,6 +407,52 @@ TEST_F(SolarSystemTest, NoLabelGoesUnderTheTopBar) {
         int lx = 0, ly = 0;
         label->ConvertToRoot(lx, ly);
         EXPECT_GE(ly, barBottom) << textOf(label->GetFirstChild());
+    }
+}
+
+// Each label stands beside what it names, as a reader pairs them: level
+// with its icon (the icon's centre within the label's height) and just to
+// one side of it, clear of the icon's round and no more than a few dp off;
+// outward, away from the screen's middle, where the screen has the room.
+TEST_F(SolarSystemTest, EachLabelStandsBesideItsIcon) {
+    start();
+    frames(60);
+    struct Named {
+        const char* name;
+        tb::TBWidget* label;
+        grelt::Entity icon;
+    };
+    std::vector<Named> entrances = {{"jumpgate", view().getJumpgate()->getLabel(), view().getJumpgate()->getIcon()}};
+    for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) {
+        LocationEntrance* entrance = view().findEntrance(location);
+        ASSERT_NE(entrance, nullptr);
+        entrances.push_back({"a location", entrance->getLabel(), entrance->getIcon()});
+    }
+    const grelt::Camera& camera = *world().getCamera();
+    for (const Named& entrance : entrances) {
+        SCOPED_TRACE(textOf(entrance.label->GetFirstChild()));
+        const glm::vec2 at = view().screenPointOf(entrance.icon);
+        const float centreY = static_cast<float>(kHeight) - at.y;
+        // How far the icon's round reaches across the screen.
+        const grelt::BoundingSphere sphere = world().staticMesh().getWorldBoundingSphere(entrance.icon);
+        const glm::vec3 rim = camera.worldToScreenPoint(sphere.getPosition() + camera.getRight() * sphere.getRadius());
+        const float reach = std::abs(rim.x - at.x);
+        int x = 0;
+        int y = 0;
+        entrance.label->ConvertToRoot(x, y);
+        const tb::TBRect rect(x, y, entrance.label->GetRect().w, entrance.label->GetRect().h);
+        EXPECT_LE(static_cast<float>(rect.y), centreY + 1.0f) << "level with the icon";
+        EXPECT_GE(static_cast<float>(rect.y + rect.h), centreY - 1.0f) << "level with the icon";
+        const bool right = static_cast<float>(rect.x) >= at.x;
+        const bool outwardIsRight = at.x >= 0.5f * static_cast<float>(kWidth);
+        const float outwardRoom = outwardIsRight ? static_cast<float>(kWidth) - (at.x + reach) : at.x - reach;
+        if (outwardRoom > static_cast<float>(rect.w + ui::dp(12)) + 1.0f) {
+            EXPECT_EQ(right, outwardIsRight) << "outward, away from the middle";
+        }
+        const float gap = right ? static_cast<float>(rect.x) - (at.x + reach)
+                                : (at.x - reach) - static_cast<float>(rect.x + rect.w);
+        EXPECT_GE(gap, -1.0f) << "clear of the icon";
+        EXPECT_LE(gap, static_cast<float>(ui::dp(6)) + 1.0f) << "right beside it (a pixel for rounding)";
     }
 }
 

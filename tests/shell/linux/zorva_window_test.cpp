@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
 #include "os/Profile.h"
@@ -365,11 +370,91 @@ bool logReaches(ChildProcess& game, const fs::path& log, const std::string& text
     return false;
 }
 
+// A line of the game's event log: "FRAME SECONDS KIND DETAILS".
+struct LogEntry {
+    long frame = 0;
+    double seconds = 0.0;
+    std::string kind;
+    std::string details;
+};
+
+std::vector<LogEntry> logEntries(const fs::path& log) {
+    std::vector<LogEntry> entries;
+    for (const std::string& line : lines(readFile(log))) {
+        std::istringstream words(line);
+        LogEntry entry;
+        if (!(words >> entry.frame >> entry.seconds >> entry.kind)) continue;
+        std::getline(words >> std::ws, entry.details);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// Reads the game's trace until a line that begins with `start`, then on to
+// the frame that took it in: that frame's number, or -1 when the patience
+// ran out first.
+long frameTakingIn(ChildProcess& game, const std::string& start) {
+    if (!traceReaches(game, start)) return -1;
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    for (;;) {
+        const std::optional<std::string> line = game.line(deadline);
+        if (!line) return -1;
+        if (line->rfind("frame ", 0) == 0) return std::stol(line->substr(6));
+    }
+}
+
+// Reads the game's trace (so it never waits on a full pipe) until the event
+// log holds a line of a frame after `frame` whose game time in its scene
+// is `seconds` past that frame's; that line's frame, or -1 when the
+// patience ran out first. Game time, not the machine's: however slowly the
+// frames come, the game has flown that long.
+long frameSecondsAfter(ChildProcess& game, const fs::path& log, long frame, double seconds) {
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        std::optional<double> from;
+        for (const LogEntry& entry : logEntries(log)) {
+            if (entry.frame < frame) continue;
+            if (!from) from = entry.seconds;
+            if (entry.seconds >= *from + seconds) return entry.frame;
+        }
+        game.line(std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
+    }
+    return -1;
+}
+
+// How far, in degrees, the player's ship turned from the start of frame
+// `from` to the start of frame `to`, by the log's "heading" lines (one a
+// degree turned): -1 when the log has no heading before `from`.
+double degreesTurned(const std::vector<LogEntry>& entries, long from, long to) {
+    const auto noseAt = [&entries](long frame) -> std::optional<glm::vec3> {
+        std::optional<glm::vec3> nose;
+        for (const LogEntry& entry : entries) {
+            if (entry.frame > frame) break;
+            float yaw = 0.0f;
+            float pitch = 0.0f;
+            if (entry.kind != "heading" || std::sscanf(entry.details.c_str(), "yaw=%f pitch=%f", &yaw, &pitch) != 2) {
+                continue;
+            }
+            const float y = glm::radians(yaw);
+            const float p = glm::radians(pitch);
+            nose = glm::vec3(std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y));
+        }
+        return nose;
+    };
+    const std::optional<glm::vec3> before = noseAt(from);
+    const std::optional<glm::vec3> after = noseAt(to);
+    if (!before || !after) return -1.0;
+    return glm::degrees(std::acos(std::clamp(glm::dot(*before, *after), -1.0f, 1.0f)));
+}
+
 // In the first battle, the desktop's mouse steering (its pointer hidden and
-// kept in the window), a click in the top right corner, where the HUD's
-// pause button is and where a pointer pushed that way comes to rest, opens
-// the pause menu; the battle stands still behind it.
-TEST_F(ZorvaWindow, AClickOnTheHudsPauseButtonWhileTheMouseSteersOpensThePause) {
+// kept in the window): the pointer resting on the HUD's pause button, in
+// the top right corner where a pointer pushed that way comes to rest, is on
+// its way to a click and turns the ship no more than the pointer at the
+// centre does, each held for a second of the battle's time, while just
+// below the button it turns the ship hard; then the button's click opens
+// the pause menu, and the battle stands still behind it.
+TEST_F(ZorvaWindow, ThePointerRestingOnTheHudsPauseButtonTurnsTheShipNoMoreThanAtTheCentreAndItsClickPauses) {
     const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
     ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
     ASSERT_TRUE(seedProfile({}, wholeTutorialShown()));
@@ -381,8 +466,42 @@ TEST_F(ZorvaWindow, AClickOnTheHudsPauseButtonWhileTheMouseSteersOpensThePause) 
     // The HUD shows, and its button with it, once the intro has been flown.
     ASSERT_TRUE(logReaches(*game, log, " trigger onIntroCompleted")) << readFile(log);
     const std::string xdotool = "DISPLAY=" + screen.name() + " xdotool search --name '^Zorva$' ";
-    ASSERT_EQ(std::system((xdotool + "mousemove --window %1 400 180 mousemove --window %1 637 2 click 1").c_str()), 0)
-        << "xdotool found no window";
+    const auto pointerTo = [&](int x, int y) {
+        return std::system((xdotool + "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y)).c_str()) == 0;
+    };
+    struct Hold {
+        const char* where;
+        int x;
+        int y;
+        double degrees = -1.0;
+    };
+    // The pointer comes to the centre from beside it (a move to where it
+    // already is would tell the game nothing).
+    ASSERT_TRUE(pointerTo(300, 180)) << "xdotool found no window";
+    Hold holds[] = {{"at the centre", 320, 180}, {"on the pause button", 632, 8}, {"just below the button", 632, 60}};
+    for (Hold& hold : holds) {
+        SCOPED_TRACE(hold.where);
+        ASSERT_TRUE(pointerTo(hold.x, hold.y));
+        const long from = frameTakingIn(*game, "mouse move " + std::to_string(hold.x) + " " + std::to_string(hold.y));
+        ASSERT_GE(from, 0) << readFile(dir / "stderr.txt");
+        const long to = frameSecondsAfter(*game, log, from, 1.0);
+        ASSERT_GT(to, from) << readFile(log);
+        hold.degrees = degreesTurned(logEntries(log), from, to);
+        ASSERT_GE(hold.degrees, 0.0) << "the log tells the ship's heading\n" << readFile(log);
+    }
+    // One degree each way is what the log's headings can miss.
+    EXPECT_LE(holds[1].degrees, holds[0].degrees + 2.0 * 1.0)
+        << "resting on the pause button the ship turned " << holds[1].degrees << " degrees, at the centre "
+        << holds[0].degrees;
+    // Off the button the pointer in that corner turns the ship hard, as ever.
+    EXPECT_GT(holds[2].degrees, 10.0) << "just below the pause button the ship turned " << holds[2].degrees
+                                      << " degrees";
+    RecordProperty("degrees_at_centre", std::to_string(holds[0].degrees));
+    RecordProperty("degrees_on_pause_button", std::to_string(holds[1].degrees));
+    RecordProperty("degrees_below_pause_button", std::to_string(holds[2].degrees));
+
+    ASSERT_TRUE(pointerTo(632, 8));
+    ASSERT_EQ(std::system((xdotool + "click 1").c_str()), 0);
     ASSERT_TRUE(logReaches(*game, log, " window open PauseMenuPopup")) << readFile(log);
     const std::vector<std::string> entries = lines(readFile(log));
     const auto opened = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {

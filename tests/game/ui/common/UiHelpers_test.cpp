@@ -7,7 +7,10 @@
 
 #include "engine/core/InputManager.h"
 #include "game/ui/common/InformationPopup.h"
+#include "tb/TBButton.h"
 #include "tb/TBEditField.h"
+#include "tb/TBLayout.h"
+#include "tb/TBTextField.h"
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
@@ -27,6 +30,46 @@ TEST(UiHelpers, FormatTimeHMSCountsWholeHoursPastADay) {
                           Case{360000, "100:00:00"}}) {
         EXPECT_EQ(utils::formatTimeHMS(c.seconds), c.text) << c.seconds;
     }
+}
+
+// What a press is meant for: a button, a check box, or a widget the keys
+// click, while it is enabled and takes input; a plain widget, a text or a
+// layout are none, whatever lies inside them.
+TEST_F(UiHelpersTest, ClickableWidgetsAreTheEnabledControlsThatTakeInput) {
+    struct Case {
+        const char* name;
+        tb::TBWidget* widget;
+        bool clickable;
+    };
+    auto* keyed = new tb::TBLayout;
+    keyed->SetIsFocusable(true);
+    keyed->SetClickByKey(true);
+    auto* focusOnly = new tb::TBLayout;
+    focusOnly->SetIsFocusable(true);
+    auto* disabled = new tb::TBButton;
+    disabled->SetState(tb::WIDGET_STATE_DISABLED, true);
+    auto* deaf = new tb::TBWidget;
+    deaf->SetIgnoreInput(true);
+    auto* inDeaf = new tb::TBButton;
+    deaf->AddChild(inDeaf);
+    auto* holder = new tb::TBWidget;
+    holder->AddChild(new tb::TBButton);
+    const Case cases[] = {
+        {"a button", new tb::TBButton, true},
+        {"a check box", new tb::TBCheckBox, true},
+        {"a layout the keys click", keyed, true},
+        {"a layout that only takes the focus", focusOnly, false},
+        {"a disabled button", disabled, false},
+        {"a button in a widget that takes no input", inDeaf, false},
+        {"a text", new tb::TBTextField, false},
+        {"a widget holding a button", holder, false},
+    };
+    for (const Case& c : cases) {
+        if (c.widget->GetParent() == nullptr) root()->AddChild(c.widget);
+        EXPECT_EQ(utils::isClickable(c.widget), c.clickable) << c.name;
+    }
+    root()->AddChild(deaf);
+    EXPECT_FALSE(utils::isClickable(nullptr));
 }
 
 TEST_F(UiHelpersTest, FadingOutWithDieRemovesTheWidgetOnlyWhenTheFadeCompletes) {

@@ -31,6 +31,9 @@ protected:
     tb::TBWidget* getHudRoot() const override { return hud; }
     MissionKind getMissionKind() const override { return kind; }
     grelt::World& getWorld() const override { return world(); }
+    bool hudTakesPressOn(const tb::TBWidget* widget) const override {
+        return widget != nullptr && widget == hudTapTarget;
+    }
 
     tb::TBWidget* byId(const char* id) const { return hud->GetWidgetByID(tb::TBID(id)); }
     static tb::TBWidget* inRoot(const char* id) { return root()->GetWidgetByID(tb::TBID(id)); }
@@ -54,6 +57,9 @@ protected:
 
     tb::TBWidget* hud = nullptr;
     MissionKind kind = MissionKind::MAIN;
+    // The one widget the host's HUD answers presses on besides its buttons
+    // (as the mining HUD's cargo gauge); none unless a test sets it.
+    const tb::TBWidget* hudTapTarget = nullptr;
 };
 
 } // namespace zorva::test

@@ -170,7 +170,10 @@ TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPauseAndThePauseBu
     input().onTouch(3, x, y, grelt::InputManager::kTouchEnded);
     EXPECT_EQ(clicks, 1) << "the pause button takes the click while the pointer steers";
     s = desktop.getState(0.05f);
-    EXPECT_NEAR(std::hypot(s.steerX, s.steerY), 1.0f, 1e-4f) << "let go, the pointer in the corner turns fully again";
+    EXPECT_EQ(std::hypot(s.steerX, s.steerY), 0.0f) << "let go, the pointer still rests on the button";
+    input().onMouseMove(x, pause->GetRect().h + 4);
+    s = desktop.getState(0.05f);
+    EXPECT_NEAR(std::hypot(s.steerX, s.steerY), 1.0f, 1e-4f) << "just below the button, the corner turns fully again";
     input().onTouch(3, kWidth / 2, kHeight / 2, grelt::InputManager::kTouchBegan);
     EXPECT_TRUE(desktop.getState(0.05f).fire) << "a press elsewhere fires";
     input().onTouch(3, kWidth / 2, kHeight / 2, grelt::InputManager::kTouchEnded);
@@ -181,6 +184,71 @@ TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPauseAndThePauseBu
     tb::TBWidgetListener::RemoveGlobalListener(&counter);
     grelt::platform::setPointerHook({});
     EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+// The pointer resting on a control of the level's interface (a button, or
+// a part of the HUD that answers a press) is on its way to a click: the
+// ship flies as with the pointer at the centre, the arrows still turning
+// it. Over any other part of the HUD, a hidden button or a disabled one, it
+// steers as ever; so does the pointer just off a control. A left press on a
+// control is no shot, Space still fires.
+TEST_F(DesktopTest, APointerRestingOnAControlOfTheHudSteersAsAtTheCentre) {
+    tb::TBWidget* pause = byId("btn_pause");
+    tb::TBWidget* cargo = byId("progress_health");
+    tb::TBWidget* fire = byId("btn_fire");
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(cargo, nullptr);
+    ASSERT_NE(fire, nullptr);
+    ASSERT_FALSE(fire->GetVisibilityCombined()) << "the touch controls are hidden on the desktop";
+    struct Case {
+        const char* name;
+        tb::TBWidget* under;
+        const tb::TBWidget* tapTarget;  // what the host's HUD answers presses on
+        bool disabled;
+        bool steers;
+    };
+    const Case cases[] = {
+        {"the pause button", pause, nullptr, false, false},
+        {"the HUD's gauge that answers a tap", cargo, cargo, false, false},
+        {"a gauge that answers nothing", cargo, nullptr, false, true},
+        {"a disabled button", pause, nullptr, true, true},
+        {"a hidden button", fire, nullptr, false, true},
+    };
+    desktop.onResume();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hudTapTarget = c.tapTarget;
+        c.under->SetState(tb::WIDGET_STATE_DISABLED, c.disabled);
+        const tb::TBPoint at = centreOf(c.under);
+        input().onMouseMove(at.x, at.y);
+        float offX = 0.0f;
+        float offY = 0.0f;
+        controls::Desktop::pointerSteering(static_cast<float>(at.x - kWidth / 2), static_cast<float>(at.y - kHeight / 2),
+                                           static_cast<float>(kHeight), offX, offY);
+        ASSERT_GT(std::hypot(offX, offY), 0.5f) << "the point lies well off the centre";
+        PlayerShipControlsState s = desktop.getState(0.05f);
+        if (c.steers) {
+            EXPECT_FLOAT_EQ(s.steerX, offX);
+            EXPECT_FLOAT_EQ(s.steerY, offY);
+        } else {
+            EXPECT_EQ(s.steerX, 0.0f);
+            EXPECT_EQ(s.steerY, 0.0f);
+            key(controls::Desktop::kKeyRight, true);
+            s = desktop.getState(0.05f);
+            EXPECT_FLOAT_EQ(s.steerX, 1.0f) << "the arrows turn the ship all the same";
+            EXPECT_EQ(s.steerY, 0.0f);
+            key(controls::Desktop::kKeyRight, false);
+            input().onTouch(3, at.x, at.y, grelt::InputManager::kTouchBegan);
+            EXPECT_FALSE(desktop.getState(0.05f).fire) << "a press on a control is no shot";
+            key(controls::Desktop::kKeySpace, true);
+            EXPECT_TRUE(desktop.getState(0.05f).fire) << "Space fires all the same";
+            key(controls::Desktop::kKeySpace, false);
+            input().onTouch(3, at.x, at.y, grelt::InputManager::kTouchEnded);
+            input().endFrame();
+        }
+        c.under->SetState(tb::WIDGET_STATE_DISABLED, false);
+    }
+    desktop.onPause();
 }
 
 // A window over the level (a lesson, a question) gets the pointer back for

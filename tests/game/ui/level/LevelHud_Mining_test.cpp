@@ -165,6 +165,75 @@ TEST_F(LevelHudMiningTest, ATapOnTheCargoGaugeListsTheHoldOnce) {
     EXPECT_TRUE(scene->getUi()->isUiVisible());
 }
 
+// Each gauge says what it is after its number, as the battle HUD's bars
+// do (the boost in the battle's own word); the two words start at one edge,
+// and stay there as the hold fills from one digit to two.
+TEST_F(LevelHudMiningTest, TheGaugesSayWhatTheyAreAfterTheirNumbers) {
+    struct Gauge {
+        const char* id;
+        const char* word;
+    };
+    int wordsLeft = -1;
+    for (const int load : {7, 10}) {
+        SCOPED_TRACE(load);
+        goods->addCargo(scene->getPlayer(), load - goods->getCargoAmount(scene->getPlayer()));
+        frames(1);
+        ASSERT_EQ(goods->getCargoAmount(scene->getPlayer()), load);
+        for (const Gauge& gauge : {Gauge{"progress_health", "Cargo"}, Gauge{"progress_acceleration", "Boost"}}) {
+            SCOPED_TRACE(gauge.id);
+            tb::TBWidget* bar = hudWidget(gauge.id);
+            ASSERT_NE(bar, nullptr);
+            tb::TBWidget* number = bar->GetWidgetByID(tb::TBID("text_main"));
+            tb::TBWidget* word = bar->GetWidgetByID(tb::TBID("bar_label"));
+            ASSERT_NE(number, nullptr);
+            ASSERT_NE(word, nullptr);
+            EXPECT_EQ(textOf(word), gauge.word);
+            EXPECT_TRUE(word->GetVisibilityCombined());
+            EXPECT_GE(word->GetRect().x, number->GetRect().x + number->GetRect().w) << "after the number";
+            EXPECT_LE(number->GetPreferredSize().pref_w, number->GetRect().w) << "the number has its room";
+            int x = 0;
+            int y = 0;
+            word->ConvertToRoot(x, y);
+            if (wordsLeft >= 0) EXPECT_EQ(x, wordsLeft) << "the words line up and stay put";
+            wordsLeft = x;
+        }
+    }
+}
+
+// The cargo gauge answers a press anywhere on it, on its fill, its load or
+// its word, as one control: the press lists the hold, and the level
+// interface counts the gauge among the HUD's controls (which the mouse's
+// steering leaves be). The boost gauge answers none.
+TEST_F(LevelHudMiningTest, APressAnywhereOnTheCargoGaugeListsTheHold) {
+    frames(1);
+    const LevelUi* ui = scene->getUi();
+    const auto centre = [](tb::TBWidget* widget) {
+        int x = widget->GetRect().w / 2;
+        int y = widget->GetRect().h / 2;
+        widget->ConvertToRoot(x, y);
+        return tb::TBPoint(x, y);
+    };
+    for (const char* part : {"progress_track", "text_main", "bar_label"}) {
+        SCOPED_TRACE(part);
+        tb::TBWidget* boostPart = hudWidget("progress_acceleration")->GetWidgetByID(tb::TBID(part));
+        ASSERT_NE(boostPart, nullptr);
+        const tb::TBPoint beside = centre(boostPart);
+        EXPECT_FALSE(ui->hudTakesPressOn(guiRoot()->GetWidgetAt(beside.x, beside.y, true))) << "the boost gauge";
+
+        tb::TBWidget* cargoPart = hudWidget("progress_health")->GetWidgetByID(tb::TBID(part));
+        ASSERT_NE(cargoPart, nullptr);
+        const tb::TBPoint at = centre(cargoPart);
+        EXPECT_TRUE(ui->hudTakesPressOn(guiRoot()->GetWidgetAt(at.x, at.y, true)));
+        guiRoot()->InvokePointerDown(at.x, at.y, 1, tb::TB_MODIFIER_NONE, false);
+        guiRoot()->InvokePointerUp(at.x, at.y, tb::TB_MODIFIER_NONE, false);
+        frames(10);
+        ASSERT_NE(hud->cargoPopup(), nullptr) << "the press listed the hold";
+        click(hud->cargoPopup()->GetWidgetByID(tb::TBID("btn_ok")));
+        frames(20);
+        ASSERT_EQ(hud->cargoPopup(), nullptr);
+    }
+}
+
 TEST_F(LevelHudMiningTest, TheHoldIsListedInColouredCountsAndEmptyWhenEmpty) {
     Inventory hold;
     EXPECT_EQ(formatInventoryList(hold), "");
