@@ -71,6 +71,9 @@ protected:
         // target; the tests of the lesson take it back.
         game->getGameState()->m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_AIM"));
         settle(200);
+        // The menu's first frames: the game has started, and tells what goes
+        // wrong from now on as it happens.
+        frames(20);
     }
 
     // Launches the mission as the game does and waits until it plays.
