@@ -1,11 +1,13 @@
 #include "game/online/ServerTime.h"
 
+#include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 #include "game/online/ServerAccessor.h"
 #include "game/state/ProgressServices.h"
 
 #include <chrono>
 #include <ctime>
+#include <string>
 
 namespace zorva {
 namespace {
@@ -53,6 +55,9 @@ void ServerTime::onTimeAnswer(const std::string& text) {
     if (const std::optional<std::int64_t> parsed = parseServerTime(text)) {
         m_serverTime = parsed;
         m_receiptPoint = m_clock();
+        // A run's input can wait for the server's time before it asks for
+        // what goes by it (the daily gift).
+        if (EventLog* log = services().eventLog) log->write("server", "time " + std::to_string(*parsed));
     }
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/core/Id.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/ISerializable.h"
+#include "game/state/ClaimedDates.h"
 
 namespace zorva {
 
@@ -27,74 +26,43 @@ struct DailyBonusResult {
     std::int64_t secondsLeft = 0;
 };
 
-// The daily gift of loot boxes and soft currency, claimable once per local
-// calendar day by the server clock (never the device clock), also on the
-// 25-hour day when the clocks go back. The claim only answers what to
-// grant; the hangar grants it.
-//
-// A day once claimed is never claimed again, whatever the server's clock
-// does: the days claimed are remembered (the last claim's, m_timepoint, and
-// the others, m_claimedDays), and once more than kRememberedDays are, the
-// oldest are forgotten into a day up to which every day counts as claimed
-// (m_claimedThrough). A clock wound back to a claimed day, and forward again
-// over the days it had passed, finds each of them claimed.
+// The daily gift of loot boxes and soft currency, claimable once per
+// calendar date by the server clock (never the device clock), the date
+// judged in the time zone in force when the game asks: the claims are kept
+// as instants (ClaimedDates), so winding the clock, changing the zone, or
+// both, never gives two gifts on one date, and a date with no claim is
+// never refused. A claim ahead of the server's time (a server that once
+// answered 2099-12-31, a clock wound back over days claimed) makes today
+// claimed once; the gift opens with the next date that was not claimed.
+// The claim only answers what to grant; the hangar grants it.
 //
 // A server time outside the years the game trusts (isPlausibleServerTime)
-// counts as none. A last claim ahead of the server's time (a server that
-// once answered 2099-12-31, an older version that took a time past 2100, a
-// record that could not be read) locks the gift no longer than today: the
-// first look at the gift (isAvailable; the hangar looks before it offers
-// the claim) with an earlier server time counts today as claimed, and the
-// gift opens with the next local day that was not claimed. The day of the
-// claim ahead stays claimed. Each
-// day's gift is drawn from the day itself, not from the engine's generator
-// (which runs and scripts reseed): different from one day to the next.
+// counts as none. Each day's gift is drawn from the day itself, not from the
+// engine's generator (which runs and scripts reseed): different from one day
+// to the next.
 class DailyBonus : public ISerializable {
 public:
-    static constexpr std::int64_t kDaySeconds = 86400;
-    // Claimed days remembered one by one besides the last claim's: two
-    // months of daily claims, and a record of some seven hundred bytes.
-    static constexpr std::size_t kRememberedDays = 64;
-
     Json::Value toJson() const override;
     void fromJson(const Json::Value& value) override;
 
-    // Granted: the day stamped and the gift drawn. Refused (no server
-    // time, not yet): nothing changes.
+    // Granted: the claim's instant kept and the gift drawn. Refused (no
+    // server time, not yet): nothing changes but a claim ahead of the
+    // server's time settled, as isAvailable does.
     DailyBonusResult claim();
-    // Whether a claim now would be granted; a last claim ahead of the
-    // server's time is settled first, as a claim would.
+    // Whether a claim now would be granted; a claim ahead of the server's
+    // time is settled first, as a claim would.
     bool isAvailable();
 
-    // A reference time no honest server time reaches: the gift counts as
-    // claimed on the day the next server time falls on.
-    static constexpr std::int64_t kClaimedToday = 4102444800;
-
-    // 00:00:01 local time of the day of the last claim; absent when never
-    // claimed.
-    std::optional<std::int64_t> m_timepoint;
-    // The other days claimed (each its 00:00:01), in ascending order, at
-    // most kRememberedDays. Saved only when there is one.
-    std::vector<std::int64_t> m_claimedDays;
-    // Every day up to this one (its 00:00:01) counts as claimed: the newest
-    // of the days the list forgot. Saved only when present.
-    std::optional<std::int64_t> m_claimedThrough;
+    // The claims: "m_timepoint" is the last one's instant (an older version
+    // kept 00:00:01 local time of its day, which names the same date),
+    // "m_claimedDays" the others', "m_claimedThrough" the floor.
+    ClaimedDates m_claims;
 
 private:
-    DailyBonusResult claimOnce();
-    // A last claim ahead of `now` becomes today's claim.
-    void settle(std::int64_t now);
-    // The claim of the day that `dayStart` (its 00:00:01) opened becomes the
-    // last; the one before is remembered.
-    void stamp(std::int64_t dayStart);
-    // Remembers the day `time` falls on as claimed, forgetting the oldest
-    // day into m_claimedThrough past kRememberedDays.
-    void remember(std::int64_t time);
-    void keepRememberedDaysBounded();
-    bool isClaimed(std::int64_t dayStart) const;
-    // The seconds until a claim at server time `now` is granted, or nothing
-    // when it would be.
-    std::optional<std::int64_t> secondsUntilOpen(std::int64_t now) const;
+    // The server time a claim goes by, or nothing (told once when the
+    // server's time is one the game does not trust); a claim ahead of it
+    // settled.
+    std::optional<std::int64_t> settledNow();
 };
 
 // How the hangar shows a paid location bonus: the popup text, the amount,

@@ -1,5 +1,7 @@
 #include "game/state/ProgressServices.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "engine/gui/GuiManager.h"
@@ -32,8 +34,10 @@ std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> ti
     return static_cast<std::int64_t>(start);
 }
 
-bool isOnLocalDay(std::int64_t dayStart, std::int64_t now) {
-    return progressServices().localDayStart(now, 0, 0, 1) == dayStart;
+void ProgressServices::tellOnce(const char* topic, const std::string& line) const {
+    if (std::find(m_toldTopics.begin(), m_toldTopics.end(), topic) != m_toldTopics.end()) return;
+    m_toldTopics.emplace_back(topic);
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 const ProgressServices& progressServices() {

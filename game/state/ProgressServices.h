@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Id.h"
 
@@ -28,6 +29,15 @@ public:
 
     virtual void incrementAchievement(grelt::Id /*achievement*/, std::int32_t /*steps*/) const {}
     virtual void unlockAchievement(grelt::Id /*achievement*/) const {}
+
+    // Writes a line about the clock (a server time the game does not trust,
+    // a claim ahead of the server's time) to standard error the first time
+    // its topic comes up in the services' life, a run: what is wrong with a
+    // clock stays wrong from frame to frame.
+    void tellOnce(const char* topic, const std::string& line) const;
+
+private:
+    mutable std::vector<std::string> m_toldTopics;
 };
 
 // The moment on the same local calendar day as `time` at the given time of
@@ -35,21 +45,13 @@ public:
 // nothing when no time is given or the moment cannot be represented.
 std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> time, int hour, int minute, int second);
 
-// Whether `now` lies on the local day that `dayStart` (its 00:00:01, by the
-// installed services) opened. A day of seconds after a day start the answer
-// is usually no, except on the day the clocks go back: it lasts 25 hours,
-// and its last hour still belongs to it, so what renews once a day must not
-// renew then.
-bool isOnLocalDay(std::int64_t dayStart, std::int64_t now);
-
 // The server times the daily gift and the daily quests go by: from
 // 2020-01-01 up to 2100-01-01 UTC. A server time outside (1970 from a
 // server that lost its clock, the year 3000 from one that misread it) is
-// no day the player can be living, and is taken for no server time. The
-// bound is fixed rather than reckoned from the last claim: a claim is never
-// moved back for a server time before it, so a claim in the future blocks
-// the days up to it, and only a claim no honest server time can reach may
-// be set aside without letting an alternation of times claim a day twice.
+// no day the player can be living, and is taken for no server time. A time
+// inside that is merely wrong (2099 for a session) is a date like any
+// other: what it claims counts today as claimed once, when the honest time
+// comes back (ClaimedDates).
 inline constexpr std::int64_t kEarliestServerTime = 1577836800;
 inline constexpr std::int64_t kLatestServerTime = 4102444800;
 inline bool isPlausibleServerTime(std::int64_t time) {

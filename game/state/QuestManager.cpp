@@ -1,7 +1,6 @@
 #include "game/state/QuestManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -21,7 +20,8 @@ namespace zorva {
 
 namespace {
 
-constexpr std::int64_t kDaySeconds = 86400;
+constexpr ClaimedDates::Record kRenewalsRecord{"m_dailyQuestsTimepoint", "m_dailyQuestsRenewals",
+                                              "m_dailyQuestsRenewedThrough", "m_questManager", "renewed"};
 const std::string kDailyBattles = "daily_battles";
 
 // The elements of a script array as texts; empty for anything else.
@@ -169,45 +169,27 @@ std::unique_ptr<Quest> QuestManager::makeQuest(const std::string& id, std::int32
 }
 
 void QuestManager::update() {
-    const std::optional<std::int64_t> given = progressServices().serverNow();
-    if (given && !isPlausibleServerTime(*given)) {
-        if (!m_toldUntrustedTime) {
-            std::fprintf(stderr, "zorva: daily quests: the server's time %lld is before 2020 or past 2100; "
-                                 "it counts as none\n",
-                         static_cast<long long>(*given));
-        }
-        m_toldUntrustedTime = true;
+    const ProgressServices& clock = progressServices();
+    const std::optional<std::int64_t> now = clock.serverNow();
+    if (!now) return;
+    if (!isPlausibleServerTime(*now)) {
+        clock.tellOnce("quests-untrusted", "zorva: daily quests: the server's time " + std::to_string(*now) +
+                                               " is before 2020 or past 2100; it counts as none");
         return;
     }
-    m_toldUntrustedTime = false;
-    const std::optional<std::int64_t> now = serverNow();
-    if (!now) return;
-    // A day start past any time an honest server gives comes from an older
-    // version or an edited save: set aside once, as today's renewal.
-    if (m_dailyQuestsTimepoint && *m_dailyQuestsTimepoint >= kLatestServerTime) {
-        std::fprintf(stderr,
-                     "zorva: daily quests: the last renewal's time %lld is past 2100; today counts as renewed\n",
-                     static_cast<long long>(*m_dailyQuestsTimepoint));
-        m_dailyQuestsTimepoint = progressServices().localDayStart(now, 0, 0, 1);
+    if (const std::optional<std::int64_t> ahead = m_dailyRenewals.settle(*now)) {
+        clock.tellOnce("quests-ahead", "zorva: daily quests: a renewal at " + std::to_string(*ahead) +
+                                           " is ahead of the server's time " + std::to_string(*now) +
+                                           "; today counts as renewed");
     }
-    // Only a later day renews: a server time before the day start (a server
-    // a day ahead once, then the honest one) renews nothing, or alternating
-    // them would renew, and pay, the daily quests every session. The last
-    // hour of a 25-hour day renews nothing either.
-    if (!m_dailyQuestsTimepoint ||
-        (*now - *m_dailyQuestsTimepoint > kDaySeconds && !isOnLocalDay(*m_dailyQuestsTimepoint, *now))) {
-        refreshDailyQuests();
-    }
+    if (!m_dailyRenewals.isClaimed(*now)) refreshDailyQuests();
 }
 
 void QuestManager::refreshDailyQuests() {
-    if (const std::optional<std::int64_t> now = serverNow()) {
-        const std::optional<std::int64_t> dayStart = progressServices().localDayStart(now, 0, 0, 1);
-        if (dayStart && (!m_dailyQuestsTimepoint || *dayStart > *m_dailyQuestsTimepoint)) {
-            m_dailyQuestsTimepoint = dayStart;
-        }
+    if (const std::optional<std::int64_t> now = serverNow(); now && !m_dailyRenewals.isClaimed(*now)) {
+        m_dailyRenewals.claim(*now);
     }
-    if (!m_dailyQuestsTimepoint) return;
+    if (m_dailyRenewals.empty()) return;
     const std::vector<std::string> daily = textList(scriptGlobal("g_dailyQuests"));
     for (const std::string& id : daily) {
         m_completedQuests.erase(id);
@@ -325,8 +307,8 @@ bool QuestManager::isServerTimeKnown() const {
 
 std::int64_t QuestManager::getSecondsUntilDailyRefresh() const {
     const std::optional<std::int64_t> now = serverNow();
-    if (!m_dailyQuestsTimepoint || !now) return -1;
-    return *m_dailyQuestsTimepoint + kDaySeconds - *now;
+    if (m_dailyRenewals.empty() || !now) return -1;
+    return m_dailyRenewals.secondsUntilOpen(*now);
 }
 
 namespace {
@@ -359,7 +341,7 @@ Json::Value QuestManager::toJson() const {
         completed.append(id);
     }
     value["m_completedQuests"] = std::move(completed);
-    if (m_dailyQuestsTimepoint) value["m_dailyQuestsTimepoint"] = static_cast<Json::Int64>(*m_dailyQuestsTimepoint);
+    m_dailyRenewals.write(value, kRenewalsRecord);
     value["m_activeQuests"] = questArray(m_activeQuests);
     value["m_pendingQuests"] = questArray(m_pendingQuests);
     value["m_saveVersion"] = kSaveVersion;
@@ -422,13 +404,7 @@ void QuestManager::readQuests(const Json::Value& value, const char* key,
 
 void QuestManager::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_questManager");
-    const Json::Value& dayStart = value["m_dailyQuestsTimepoint"];
-    if (dayStart.isIntegral()) {
-        m_dailyQuestsTimepoint = utils::readTimePoint(dayStart);
-    } else if (!dayStart.isNull()) {
-        utils::reportSavedLoss("m_questManager.m_dailyQuestsTimepoint " + utils::savedValueText(dayStart) +
-                               " is not a whole number; the daily quests are renewed");
-    }
+    m_dailyRenewals.read(value, kRenewalsRecord);
     m_completedQuests.clear();
     utils::readSavedList(value, "m_completedQuests", "m_questManager.m_completedQuests", "that are no texts",
                          [this](const Json::Value& id) {
@@ -444,11 +420,11 @@ void QuestManager::fromJson(const Json::Value& value) {
     // quests, as it always has; any other version is a repair.
     const Json::Value& version = value["m_saveVersion"];
     if (!version.isInt() || version.asInt() != kSaveVersion) {
-        if (!version.isNull() && m_dailyQuestsTimepoint) {
+        if (!version.isNull() && !m_dailyRenewals.empty()) {
             utils::reportSavedLoss("m_questManager.m_saveVersion " + utils::savedValueText(version) + " is not " +
                                    std::to_string(kSaveVersion) + "; the daily quests are renewed");
         }
-        m_dailyQuestsTimepoint.reset();
+        m_dailyRenewals = ClaimedDates();
     }
 }
 

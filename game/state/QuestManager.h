@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +9,7 @@
 
 #include "engine/core/NonCopyable.h"
 #include "game/database/ISerializable.h"
+#include "game/state/ClaimedDates.h"
 #include "game/state/Quest.h"
 
 namespace zorva {
@@ -18,8 +18,10 @@ class ScriptValue;
 
 // Every quest of the player: the story sequence of the script's
 // "g_questsSeq" (claiming a quest opens its successors) and the daily quests
-// of "g_dailyQuests", renewed once per local day by the server clock. Pays a
-// claimed quest's reward and saves the quests' data with the game.
+// of "g_dailyQuests", renewed once per calendar date by the server clock, in
+// the time zone in force, as the daily gift is given (ClaimedDates): so each
+// daily quest is paid once a date, whatever the clock or the zone does. Pays
+// a claimed quest's reward and saves the quests' data with the game.
 class QuestManager : public grelt::NonCopyable, public ISerializable {
 public:
     static constexpr std::int32_t kSaveVersion = 1;
@@ -41,11 +43,12 @@ public:
     // script has none.
     std::unique_ptr<Quest> makeQuest(const std::string& id, std::int32_t tag) const;
 
-    // Per frame: renews the daily quests on a later day than the last
-    // renewal's, never for a server time before it. A server time outside
-    // the years the game trusts (isPlausibleServerTime) counts as none here
-    // and in every operation below, told once.
+    // Per frame: renews the daily quests on a date with no renewal. A last
+    // renewal ahead of the server's time counts today as renewed, once. A
+    // server time outside the years the game trusts (isPlausibleServerTime)
+    // counts as none here and in every operation below, told once.
     void update();
+    // Renews the daily quests, and counts today as renewed.
     void refreshDailyQuests();
     // Claims a complete active quest and grants its reward, which is copied
     // into `reward`. False, with nothing granted, for an unknown, pending,
@@ -61,20 +64,21 @@ public:
     std::uint32_t countCompletedQuests() const;
     bool hasCompletedQuestWithTag(std::int32_t tag) const;
     bool isServerTimeKnown() const;
-    // -1 while the day start or the server time is unknown.
+    // Seconds until the next date the daily quests are renewed on begins;
+    // -1 while there was no renewal or the server time is unknown.
     std::int64_t getSecondsUntilDailyRefresh() const;
 
     std::unordered_map<std::string, std::unique_ptr<Quest>> m_activeQuests;
     std::unordered_map<std::string, std::unique_ptr<Quest>> m_pendingQuests;
     std::unordered_set<std::string> m_completedQuests;
-    // Local 00:00:01 of the day the daily quests were last renewed.
-    std::optional<std::int64_t> m_dailyQuestsTimepoint;
+    // The daily quests' renewals: "m_dailyQuestsTimepoint" is the last
+    // one's instant (an older version kept 00:00:01 local time of its day,
+    // which names the same date), "m_dailyQuestsRenewals" the others',
+    // "m_dailyQuestsRenewedThrough" the floor.
+    ClaimedDates m_dailyRenewals;
     std::unordered_map<std::string, std::vector<std::string>> m_successors;
 
 private:
-    // Whether the untrusted server time now held has been told.
-    bool m_toldUntrustedTime = false;
-
     void readQuests(const Json::Value& value, const char* key,
                     std::unordered_map<std::string, std::unique_ptr<Quest>>& into);
     // Takes the saved data into the quest, each value it keeps held to its

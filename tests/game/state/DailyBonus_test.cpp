@@ -23,211 +23,182 @@
 namespace zorva::testing {
 namespace {
 
-// Local days three hours east of UTC, through the process's time zone.
+// The local days of the process's time zone, which each test sets (three
+// hours east of UTC unless it says otherwise).
 class DailyBonusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        if (zone != nullptr) savedZone_ = zone;
-        hadZone_ = zone != nullptr;
-        setenv("TZ", "<+03>-3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadZone_) {
-            setenv("TZ", savedZone_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    static void setZone(const char* zone) { ScopedZone::setZone(zone); }
 
-    // Seconds of a local time on the fixture's day.
+    // Seconds of a local time on the fixture's day, in its first zone.
     static std::int64_t local(int hour, int minute, int second = 0) {
         return kSomeUtcMidnight - 3 * 3600 + hour * 3600 + minute * 60 + second;
     }
 
+    ScopedZone zone_{"<+03>-3"};
     GameServices services_;
     ScopedGameServices installed_{services_};
     TestProgressServices clock_{services_, std::nullopt};
-    std::string savedZone_;
-    bool hadZone_ = false;
 };
 
 TEST_F(DailyBonusTest, WithoutServerTimeNothingIsClaimableAndNothingChanges) {
     DailyBonus bonus;
-    bonus.m_timepoint = 42;
+    bonus.m_claims.last = 42;
     const DailyBonusResult result = bonus.claim();
     EXPECT_EQ(result.status, DailyBonusResult::NO_SERVER_TIME);
     EXPECT_TRUE(result.item.empty());
     EXPECT_FALSE(bonus.isAvailable());
-    EXPECT_EQ(bonus.m_timepoint, 42);
+    EXPECT_EQ(bonus.m_claims.last, 42);
 }
 
-TEST_F(DailyBonusTest, AClaimOpensAgainAtTwoSecondsPastTheNextLocalMidnight) {
-    const std::int64_t nextOpening = local(24, 0, 2);
-    for (const std::int64_t claimedAt : {local(23, 59), local(0, 5)}) {
+TEST_F(DailyBonusTest, AClaimOpensAgainAtTheNextLocalMidnight) {
+    const std::int64_t midnight = local(24, 0);
+    for (const std::int64_t claimedAt : {local(23, 59, 59), local(0, 0)}) {
+        SCOPED_TRACE(claimedAt);
         DailyBonus bonus;
         clock_.now = claimedAt;
         EXPECT_TRUE(bonus.isAvailable());
         const DailyBonusResult granted = bonus.claim();
         EXPECT_EQ(granted.status, DailyBonusResult::GRANTED);
         EXPECT_EQ(granted.item, grelt::Id("loot_box_1"));
-        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
+        EXPECT_EQ(bonus.m_claims.last, claimedAt) << "the claim's own instant, never one ahead of it";
         EXPECT_FALSE(bonus.isAvailable());
 
-        clock_.now = nextOpening - 1;
+        clock_.now = midnight - 1;
         const DailyBonusResult waiting = bonus.claim();
         EXPECT_EQ(waiting.status, DailyBonusResult::NOT_YET);
-        EXPECT_EQ(waiting.secondsLeft, 0) << "exactly a day after the reference time";
+        EXPECT_EQ(waiting.secondsLeft, 1);
         EXPECT_EQ(waiting.itemCount, 0);
 
-        clock_.now = nextOpening;
-        EXPECT_TRUE(bonus.isAvailable());
+        clock_.now = midnight;
+        EXPECT_TRUE(bonus.isAvailable()) << "the first second of a date";
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
     }
 }
 
-TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHolds) {
-    DailyBonus bonus;
-    bonus.m_timepoint = local(0, 0, 1);
-    clock_.now = local(12, 0, 1);
-    EXPECT_EQ(bonus.claim().secondsLeft, 12 * 3600);
-
-    // A claim 100 s ahead of the server: the day before counts as claimed,
-    // and the claim's own day stays claimed, so the wait runs to the end of
-    // that day.
-    clock_.now = local(0, 0, 1) - 100;
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(bonus.isAvailable());
-    ::testing::internal::GetCapturedStderr();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DailyBonusResult held = bonus.claim();
-        EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
-        EXPECT_EQ(held.secondsLeft, 86400 + 100);
-        EXPECT_EQ(bonus.m_timepoint, local(-24, 0, 1));
-        EXPECT_EQ(bonus.m_claimedDays, std::vector<std::int64_t>{local(0, 0, 1)});
-    }
-    clock_.now = local(24, 0, 1);
-    EXPECT_TRUE(bonus.isAvailable());
-}
-
-// Claims in the order of a player's sessions, each at the server time the
-// session was given: a day's gift is given once, however the times
-// alternate. Hours past 24 are later days of the fixture's day.
-TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
-    constexpr std::int64_t k1970 = 3600;
-    constexpr std::int64_t kYear3000 = 32503680000;
-    constexpr std::int64_t k2099 = 4102358400 + 12 * 3600; // 2099-12-31 12:00 UTC
+// Claims in the order of a player's sessions, each in the time zone of its
+// device and at the server time it was given, each reading the record as
+// the session before saved it. Never two gifts on one date of the zone in
+// force; a date with no claim gets its gift, except that a claim ahead of
+// the server's time counts the server's today as claimed, once (marked).
+TEST_F(DailyBonusTest, EachDateOfTheZoneInForceGetsOneGift) {
     constexpr auto G = DailyBonusResult::GRANTED;
     constexpr auto W = DailyBonusResult::NOT_YET;
-    constexpr auto N = DailyBonusResult::NO_SERVER_TIME;
     struct Claim {
+        const char* zone;
         std::int64_t at;
         std::int32_t status;
+        bool ahead = false; // refused only because a claim is ahead of the server's time
     };
     struct Case {
         const char* name;
-        std::optional<std::int64_t> stored;
         std::vector<Claim> claims;
     };
     const Case cases[] = {
-        {"a day ahead, then honest",
-         std::nullopt,
-         {{local(10, 0), G}, {local(24 + 10, 0), G}, {local(11, 0), W}, {local(24 + 11, 0), W}, {local(12, 0), W},
-          {local(24 + 12, 0), W}, {local(48, 0, 2), G}}},
-        {"a day ahead first",
-         std::nullopt,
-         {{local(24 + 10, 0), G}, {local(10, 0), W}, {local(24 + 10, 0), W}, {local(23, 0), W}, {local(48, 0, 2), G}}},
-        // The future day's gift was given; today counts as claimed and the
-        // next honest day opens as usual.
-        {"three days ahead, then honest",
-         std::nullopt,
-         {{local(10, 0), G}, {local(72 + 10, 0), G}, {local(11, 0), W}, {local(72 + 11, 0), W}, {local(24 + 10, 0), G},
-          {local(72 + 12, 0), W}, {local(96, 0, 2), G}}},
-        // One answer of 2099-12-31 locks the gift no longer than today.
-        {"2099-12-31 answered once, then honest",
-         std::nullopt,
-         {{local(10, 0), G}, {k2099, G}, {local(11, 0), W}, {local(23, 59, 59), W}, {local(24, 0, 2), G}, {k2099 + 60, W},
-          {local(24 + 11, 0), W}, {local(48, 0, 2), G}}},
-        {"a stored claim of 2099-12-31", k2099, {{local(10, 0), W}, {local(24, 0, 2), G}, {local(24 + 9, 0), W}}},
-        {"1970, then honest",
-         std::nullopt,
-         {{k1970, N}, {local(10, 0), G}, {k1970, N}, {local(11, 0), W}, {k1970, N}, {local(12, 0), W}}},
-        {"the year 3000 as the server's time", local(0, 0, 1) - 86400,
-         {{kYear3000, N}, {local(10, 0), G}, {kYear3000, N}, {local(11, 0), W}}},
-        {"honest across midnight", std::nullopt, {{local(23, 59), G}, {local(23, 59, 59), W}, {local(24, 0, 2), G}}},
-        {"a stored claim in the year 3000",
-         kYear3000,
-         {{local(10, 0), W}, {local(11, 0), W}, {local(23, 59, 59), W}, {local(24, 0, 2), G}, {local(24 + 9, 0), W}}},
+        {"three days in UTC, then Tokyo at 13:00Z of each and of the fourth",
+         {{kUtc, march(5, 12), G}, {kUtc, march(6, 12), G}, {kUtc, march(7, 12), G}, {kTokyo, march(5, 13), W, true},
+          {kTokyo, march(6, 13), W}, {kTokyo, march(7, 13), W}, {kTokyo, march(8, 13), G}}},
+        {"three days in UTC, then Adak",
+         {{kUtc, march(5, 12), G}, {kUtc, march(6, 12), G}, {kUtc, march(7, 12), G}, {kAdak, march(7, 13), W},
+          {kAdak, march(8, 9, 59, 59), W}, {kAdak, march(8, 10), G}, {kUtc, march(8, 11), W}}},
+        {"UTC, then Kiritimati on the same date",
+         {{kUtc, march(5, 9), G}, {kKiritimati, march(5, 9, 30), W}, {kKiritimati, march(5, 10), G},
+          {kUtc, march(5, 10, 0, 30), W}}},
+        {"Kiritimati, then UTC half an hour later",
+         {{kKiritimati, march(5, 9, 30), G}, {kUtc, march(5, 10, 0, 30), W}, {kUtc, march(5, 23, 59, 59), W},
+          {kUtc, march(6, 0), G}, {kUtc, march(6, 0, 0, 1), W}}},
+        {"45 minutes off the hour",
+         {{kKathmandu, march(5, 18), G}, {kKathmandu, march(5, 18, 14, 59), W}, {kKathmandu, march(5, 18, 15), G},
+          {kUtc, march(5, 19), W}, {kUtc, march(6, 0), G}}},
+        {"across the date line, west",
+         {{kKiritimati, march(5, 20), G}, {kAdak, march(6, 2), W}, {kAdak, march(6, 10), G},
+          {kKiritimati, march(6, 11), W}}},
+        {"across the date line, east",
+         {{kAdak, march(5, 20), G}, {kKiritimati, march(5, 21), W}, {kKiritimati, march(6, 10), G}}},
+        {"the clock set back by hours",
+         {{kUtc, march(5, 12), G}, {kUtc, march(5, 6), W, true}, {kUtc, march(5, 18), W}, {kUtc, march(6, 6), G},
+          {kUtc, march(5, 23), W, true}, {kUtc, march(6, 7), W}, {kUtc, march(7, 0, 30), G}}},
+        {"the clock set back by days, and forward again",
+         {{kUtc, march(5, 12), G}, {kUtc, march(6, 12), G}, {kUtc, march(7, 12), G}, {kUtc, march(6, 13), W, true},
+          {kUtc, march(5, 13), W, true}, {kUtc, march(4, 13), W, true}, {kUtc, march(5, 14), W}, {kUtc, march(6, 14), W},
+          {kUtc, march(7, 14), W}, {kUtc, march(8, 1), G}, {kUtc, march(8, 2), W}}},
+        {"the clock set back across zones",
+         {{kTokyo, march(6, 1), G}, {kAdak, march(5, 20), W, true}, {kTokyo, march(6, 14), W},
+          {kTokyo, march(6, 15), G}}},
+        {"one answer of 2099, then honest",
+         {{kUtc, march(5, 10), G}, {kUtc, k2099, G}, {kUtc, march(5, 11), W, true}, {kUtc, march(6, 10), G},
+          {kUtc, k2099 + 60, W}, {kUtc, march(6, 11), W}, {kUtc, march(7, 10), G}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DailyBonus bonus;
-        bonus.m_timepoint = c.stored;
+        Json::Value saved(Json::objectValue);
+        std::vector<std::int64_t> granted;
         for (const Claim& claim : c.claims) {
-            clock_.now = claim.at;
-            // The hangar looks at the gift (and so settles a claim ahead of
-            // the server's time) before it offers it.
-            bonus.isAvailable();
-            const Json::Value looked = bonus.toJson();
+            SCOPED_TRACE(std::string(claim.zone) + " at " + std::to_string(claim.at));
+            setZone(claim.zone);
+            TestProgressServices session(services_, std::nullopt);
+            session.now = claim.at;
+            DailyBonus bonus;
+            bonus.fromJson(saved);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(bonus.isAvailable(), claim.status == G);
             const DailyBonusResult result = bonus.claim();
-            if (result.status != G) {
-                EXPECT_EQ(bonus.toJson(), looked) << "a claim refused changes nothing";
+            const std::string told = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(result.status, claim.status);
+            EXPECT_EQ(result.itemCount > 0, claim.status == G);
+            EXPECT_EQ(told.find("ahead of the server's time") != std::string::npos, claim.ahead) << told;
+            // The property itself: no earlier gift fell on this date in
+            // this zone.
+            if (result.status == G) {
+                const std::int64_t today = *session.localDayStart(claim.at, 0, 0, 0);
+                for (const std::int64_t at : granted) {
+                    EXPECT_NE(*session.localDayStart(at, 0, 0, 0), today) << "a second gift on one date";
+                }
+                granted.push_back(claim.at);
             }
-            EXPECT_EQ(result.status, claim.status) << "at " << claim.at;
-            EXPECT_EQ(result.itemCount > 0, claim.status == G) << "at " << claim.at;
+            saved = bonus.toJson();
         }
     }
 }
 
-// The server's clock set back day by day over days already claimed, and
-// forward again, in sessions that each read the record as saved: every day
-// is given once, the days it passes on its way back and forth included; a
-// day before the first claim counts as claimed when it comes after them.
-// A server wrongly far ahead for a session gives that day once and locks
-// nothing: the next honest day opens.
-TEST_F(DailyBonusTest, WindingTheClockBackAndForthGivesEachDayOnce) {
-    constexpr std::int64_t k2099 = 4102358400 + 12 * 3600; // 2099-12-31 12:00 UTC
-    constexpr auto G = DailyBonusResult::GRANTED;
-    constexpr auto W = DailyBonusResult::NOT_YET;
-    const auto day = [](int n, int hour = 13) { return local(24 * n + hour, 0); };
-    struct Claim {
+// A record kept by an older version, which saved the start of the day of a
+// claim (00:00:01 local time), read under another zone: its date is the
+// date the value falls on. A claimed day that is no day start (a record of
+// another making) names the date it falls on all the same.
+TEST_F(DailyBonusTest, RecordsOfDayStartsAndOfOtherTimesNameTheirDates) {
+    setZone(kTokyo);
+    struct Case {
+        const char* name;
+        std::string record;
         std::int64_t at;
         std::int32_t status;
     };
-    const Claim claims[] = {
-        {day(0), G}, {day(1), G}, {day(2), G},                  // three days claimed
-        {day(1), W}, {day(0), W}, {day(-1), W},                 // back, one day at a time
-        {day(0), W}, {day(1), W}, {day(2), W}, {day(2, 23), W}, // forward again
-        {day(3, 1), G}, {day(3), W},                            // the next day, once
-        {day(0), W}, {day(2), W}, {day(3), W},                  // back three days, forward again
-        {k2099, G}, {day(3), W}, {day(4), G}, {k2099 + 3600, W}, {day(5), G}, // a server far ahead, once
-        {day(-3), W}, {day(1), W}, {day(4), W}, {day(5), W}, {day(6), G},     // and back past everything
+    const std::string dayStartInUtc = std::to_string(march(6, 0, 0, 1));
+    const Case cases[] = {
+        {"a UTC day start, on its date in Tokyo", "{\"m_timepoint\": " + dayStartInUtc + "}", march(6, 13),
+         DailyBonusResult::NOT_YET},
+        {"a UTC day start, on the next date in Tokyo", "{\"m_timepoint\": " + dayStartInUtc + "}", march(6, 15),
+         DailyBonusResult::GRANTED},
+        {"a claimed day at 15:27", "{\"m_timepoint\": " + std::to_string(march(4, 2)) + ", \"m_claimedDays\": [" +
+                                       std::to_string(march(6, 6, 27)) + "]}",
+         march(6, 10), DailyBonusResult::NOT_YET},
+        {"the date after it", "{\"m_timepoint\": " + std::to_string(march(4, 2)) + ", \"m_claimedDays\": [" +
+                                  std::to_string(march(6, 6, 27)) + "]}",
+         march(7, 10), DailyBonusResult::GRANTED},
     };
-    Json::Value saved(Json::objectValue);
-    std::map<std::int64_t, int> given;
-    for (const Claim& claim : claims) {
-        SCOPED_TRACE(claim.at);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_.now = c.at;
         DailyBonus bonus;
-        bonus.fromJson(saved);
-        clock_.now = claim.at;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(bonus.isAvailable(), claim.status == G);
-        const DailyBonusResult result = bonus.claim();
-        ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(result.status, claim.status);
-        EXPECT_EQ(result.itemCount > 0, claim.status == G);
-        if (result.status == G) ++given[*clock_.localDayStart(claim.at, 0, 0, 1)];
-        saved = bonus.toJson();
+        bonus.fromJson(grelt::JsonUtils::fromString(c.record));
+        EXPECT_EQ(bonus.claim().status, c.status);
     }
-    for (const auto& [dayStart, count] : given) EXPECT_EQ(count, 1) << "the day of " << dayStart;
-    EXPECT_EQ(given.size(), 8u);
 }
 
-// Past the days remembered one by one, the oldest are forgotten into a day
-// up to which every day counts as claimed: a clock set back to any of
-// seventy days claimed finds it claimed, in a record that stays small.
+// Past the claims remembered one by one, the oldest are forgotten into a
+// floor up to which every date counts as claimed: of seventy days claimed,
+// a clock set back day by day over those remembered finds each claimed,
+// and so does one that comes forward again over them, in a record that
+// stays small.
 TEST_F(DailyBonusTest, DaysForgottenFromTheListStayClaimed) {
     constexpr int kDays = 70;
     DailyBonus bonus;
@@ -235,11 +206,11 @@ TEST_F(DailyBonusTest, DaysForgottenFromTheListStayClaimed) {
         clock_.now = local(24 * n + 10, 0);
         ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED) << n;
     }
-    ASSERT_EQ(bonus.m_claimedDays.size(), DailyBonus::kRememberedDays);
-    // The last claim's day is kept apart from the list.
-    EXPECT_EQ(bonus.m_claimedThrough, local(24 * (kDays - 2 - static_cast<int>(DailyBonus::kRememberedDays)), 0, 1));
+    ASSERT_EQ(bonus.m_claims.earlier.size(), ClaimedDates::kRemembered);
+    // The last claim is kept apart from the list.
+    EXPECT_EQ(bonus.m_claims.through, local(24 * (kDays - 2 - static_cast<int>(ClaimedDates::kRemembered)) + 10, 0));
     EXPECT_LT(compactText(bonus.toJson()).size(), 1000u);
-    for (int n = kDays - 1; n >= -1; --n) {
+    for (int n = kDays - 1; n >= kDays - 1 - static_cast<int>(ClaimedDates::kRemembered); --n) {
         DailyBonus reread;
         reread.fromJson(bonus.toJson());
         clock_.now = local(24 * n + 20, 0);
@@ -248,20 +219,64 @@ TEST_F(DailyBonusTest, DaysForgottenFromTheListStayClaimed) {
         ::testing::internal::GetCapturedStderr();
         bonus = reread;
     }
-    for (int n = 0; n < kDays; ++n) {
+    for (int n = kDays - 1 - static_cast<int>(ClaimedDates::kRemembered); n < kDays; ++n) {
         clock_.now = local(24 * n + 20, 0);
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET) << n;
     }
-    clock_.now = local(24 * kDays, 0, 2);
+    clock_.now = local(24 * kDays, 0);
     EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
 }
 
+// Sixty-six claims while the server said 2099 leave the floor in 2099: back
+// in 2027 it stands no later than the server's today, which counts as
+// claimed once; each next date gets its gift.
+TEST_F(DailyBonusTest, AFloorFromTheFutureLocksOnlyToday) {
+    setZone(kUtc);
+    DailyBonus bonus;
+    for (int n = 0; n < 66; ++n) {
+        clock_.now = k2099 - std::int64_t{86400} * (66 - n);
+        ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED) << n;
+    }
+    ASSERT_TRUE(bonus.m_claims.through.has_value());
+    ASSERT_GT(*bonus.m_claims.through, march(5, 12));
+    const std::int32_t expected[] = {DailyBonusResult::NOT_YET, DailyBonusResult::GRANTED, DailyBonusResult::GRANTED,
+                                      DailyBonusResult::GRANTED};
+    for (int day = 0; day < 4; ++day) {
+        DailyBonus reread;
+        reread.fromJson(bonus.toJson());
+        clock_.now = march(5 + day, 12);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(reread.claim().status, expected[day]) << day;
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_LE(reread.m_claims.through.value_or(0), march(5 + day, 12)) << "the floor never stands past today";
+        bonus = reread;
+    }
+}
+
+// With claims ahead of it on three dates, a server time set back counts
+// today as claimed, and the wait runs to the first date none of them falls
+// on.
+TEST_F(DailyBonusTest, TheWaitRunsPastEveryDateClaimedAhead) {
+    setZone(kUtc);
+    DailyBonus bonus;
+    for (const int day : {5, 6, 7}) {
+        clock_.now = march(day, 12);
+        ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    }
+    clock_.now = march(5, 6);
+    ::testing::internal::CaptureStderr();
+    const DailyBonusResult held = bonus.claim();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
+    EXPECT_EQ(held.secondsLeft, march(8, 0) - march(5, 6));
+}
+
 // Records as saved: an older version's day claimed ahead is a claimed day;
-// a list out of order, with entries that name no day of a claim, keeps the
-// days it names, in one line; days counted as claimed up to a day are
-// claimed, and up to no day at all close the gift for today. Each record is
-// looked at on day 1 and day 2 (day 0's claim the last), then on day 5.
-TEST_F(DailyBonusTest, SavedClaimedDaysAreReadAsClaims) {
+// a list out of order, with entries that name no time of a claim, keeps the
+// times it names, in one line; dates up to a floor are claimed, and a floor
+// that is no time closes the gift for today. Each record is looked at on
+// day 1 and day 2 (day 0's claim the last), then on day 5.
+TEST_F(DailyBonusTest, SavedClaimsAreReadAsClaims) {
     const auto start = [](int n) { return Json::Int64(local(24 * n, 0, 1)); };
     struct Case {
         const char* name;
@@ -277,67 +292,66 @@ TEST_F(DailyBonusTest, SavedClaimedDaysAreReadAsClaims) {
          "claimed", "open", "open", ""},
         {"days out of order, and no days", "{" + last + ", \"m_claimedDays\": [" + std::to_string(start(5)) +
                                                ", \"x\", 1e300, 12, " + std::to_string(start(1)) + "]}",
-         "claimed", "open", "claimed", "m_dailyBonus.m_claimedDays: 3 entries that are no days of a claim are left out"},
+         "claimed", "open", "claimed", "m_dailyBonus.m_claimedDays: 3 entries that are no times of a claim are left out"},
         {"claimed through day 1", "{" + last + ", \"m_claimedThrough\": " + std::to_string(start(1)) + "}", "claimed",
          "open", "open", ""},
         {"claimed through no day", "{" + last + ", \"m_claimedThrough\": \"yesterday\"}", "claimed", "open", "open",
-         "m_dailyBonus.m_claimedThrough \"yesterday\" is not a day of the years a claim is made in; today counts as "
+         "m_dailyBonus.m_claimedThrough \"yesterday\" is not a time of the years a claim is made in; today counts as "
          "claimed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TestProgressServices session(services_, std::nullopt);
         DailyBonus bonus;
         ::testing::internal::CaptureStderr();
         bonus.fromJson(grelt::JsonUtils::fromString(c.record));
-        std::string said;
+        const std::string said = ::testing::internal::GetCapturedStderr();
         const auto look = [&](int n) {
-            clock_.now = local(24 * n + 12, 0);
+            session.now = local(24 * n + 12, 0);
+            ::testing::internal::CaptureStderr();
             const bool open = bonus.isAvailable();
             EXPECT_EQ(bonus.claim().status, open ? DailyBonusResult::GRANTED : DailyBonusResult::NOT_YET);
+            ::testing::internal::GetCapturedStderr();
             return std::string(open ? "open" : "claimed");
         };
         EXPECT_EQ(look(1), c.day1);
         EXPECT_EQ(look(2), c.day2);
         EXPECT_EQ(look(5), c.day5);
-        said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.told), std::string::npos) << said;
         if (std::string(c.told).empty()) EXPECT_EQ(said, "");
     }
 }
 
 // Central Europe's 2026-10-25 lasts 25 hours: at 03:00 summer time the
-// clocks go back to 02:00. A day of seconds after the day's start it is
-// 23:00 of the same day, and the gift stays claimed until midnight.
+// clocks go back to 02:00. A day of seconds after its start it is 23:00 of
+// the same date, and the gift stays claimed until midnight.
 TEST_F(DailyBonusTest, OnTheDayTheClocksGoBackTheGiftIsGivenOnce) {
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-    constexpr std::int64_t kDayStart = 1792879201; // 2026-10-25 00:00:01 CEST
-    constexpr std::int64_t kNextMidnight = kDayStart - 1 + 25 * 3600;
+    setZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr std::int64_t kMidnight = 1792879200; // 2026-10-25 00:00:00 CEST
+    constexpr std::int64_t kNextMidnight = kMidnight + 25 * 3600;
     DailyBonus bonus;
-    clock_.now = kDayStart + 12 * 3600;
+    clock_.now = kMidnight + 12 * 3600;
     ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
-    ASSERT_EQ(bonus.m_timepoint, kDayStart);
 
-    // Five claims in the day's last hour: 23:00:02 to 23:59:59 local time.
-    for (const std::int64_t now : {kDayStart + 86401, kDayStart + 87000, kDayStart + 88000, kDayStart + 89000,
-                                   kNextMidnight - 1}) {
+    // Claims in the date's last hour: 23:00 to 23:59:59 local time.
+    for (const std::int64_t now : {kMidnight + 86400, kMidnight + 87000, kMidnight + 89000, kNextMidnight - 1}) {
         clock_.now = now;
         EXPECT_FALSE(bonus.isAvailable()) << now;
         const DailyBonusResult result = bonus.claim();
         EXPECT_EQ(result.status, DailyBonusResult::NOT_YET) << now;
         EXPECT_EQ(result.secondsLeft, kNextMidnight - now) << now;
-        EXPECT_EQ(bonus.m_timepoint, kDayStart);
     }
     clock_.now = kNextMidnight;
     EXPECT_TRUE(bonus.isAvailable());
     EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
-    EXPECT_EQ(bonus.m_timepoint, kNextMidnight + 1);
 }
 
-// An edited save may hold any number; the claim's arithmetic never
-// overflows, a time point far in the past lets the gift be claimed, and one
-// past the years a server time can be in counts as today's claim, told once.
-TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed) {
+// An edited save may hold any number; the arithmetic never overflows, a
+// claim far in the past lets the gift be claimed, and one past the years a
+// server time can be in counts as today's claim. The line about a claim
+// ahead, and the one about a server time the game does not trust, are each
+// said once in a run, however often the gift is looked at.
+TEST_F(DailyBonusTest, SavedTimesAtTheEndsOfTheRangeAreClampedAndToldOnce) {
     clock_.now = local(12, 0);
     DailyBonus past;
     past.fromJson(grelt::JsonUtils::fromString(R"({"m_timepoint": -9223372036854775808})"));
@@ -347,50 +361,54 @@ TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed
     for (const char* future : {R"({"m_timepoint": 9223372036854775807})", R"({"m_timepoint": 18446744073709551615})",
                                R"({"m_timepoint": 1e300})"}) {
         SCOPED_TRACE(future);
-        clock_.now = local(12, 0);
+        TestProgressServices session(services_, std::nullopt);
+        session.now = local(12, 0);
         DailyBonus bonus;
         bonus.fromJson(grelt::JsonUtils::fromString(future));
         ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(bonus.isAvailable()) << "today counts as claimed";
+        for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(bonus.isAvailable()) << "today counts as claimed";
         const DailyBonusResult held = bonus.claim();
+        session.now = k2099 + std::int64_t{86400} * 365;
+        for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(bonus.claim().status, DailyBonusResult::NO_SERVER_TIME);
+        session.now = local(12, 0);
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET);
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(told, "zorva: daily gift: the last claim's time 1099511627776 is ahead of the server's " +
-                            std::to_string(local(12, 0)) + "; today counts as claimed\n");
-        EXPECT_TRUE(bonus.m_claimedDays.empty()) << "a time past 2100 was no day the gift was given";
-        EXPECT_FALSE(bonus.isAvailable());
+        EXPECT_EQ(told, "zorva: daily gift: a claim at 1099511627776 is ahead of the server's time " +
+                            std::to_string(local(12, 0)) + "; today counts as claimed\n"
+                            "zorva: daily gift: the server's time " + std::to_string(k2099 + std::int64_t{86400} * 365) +
+                            " is before 2020 or past 2100; no gift is given\n");
+        EXPECT_TRUE(bonus.m_claims.earlier.empty()) << "a time past 2100 was no day the gift was given";
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
-        EXPECT_EQ(held.secondsLeft, local(24, 0, 1) - local(12, 0));
-        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
-        clock_.now = local(24, 0, 2);
+        EXPECT_EQ(held.secondsLeft, local(24, 0) - local(12, 0));
+        session.now = local(24, 0);
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
     }
 }
 
 // A session whose server said 9999-12-31 gets no gift and changes nothing;
-// the honest sessions of the day find the day's gift given once.
+// the honest sessions of the date find its gift given once.
 TEST_F(DailyBonusTest, AServerThatSaysTheFarFutureGivesNothingAndChangesNothing) {
     constexpr std::int64_t kLastDayOf9999 = 253402214400; // 9999-12-31 00:00:00 UTC
     DailyBonus bonus;
     clock_.now = local(9, 0);
     ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    const Json::Value claimed = bonus.toJson();
     clock_.now = kLastDayOf9999 + 3600;
-    EXPECT_FALSE(bonus.isAvailable());
     ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(bonus.isAvailable());
     EXPECT_EQ(bonus.claim().status, DailyBonusResult::NO_SERVER_TIME);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "zorva: daily gift: the server's time 253402218000 is before 2020 or past 2100; no gift is given\n");
-    EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bonus.toJson(), claimed);
 
     for (const std::int64_t now : {local(15, 0), local(16, 0), local(23, 59, 59)}) {
         clock_.now = now;
         EXPECT_FALSE(bonus.isAvailable()) << now;
         const DailyBonusResult result = bonus.claim();
         EXPECT_EQ(result.status, DailyBonusResult::NOT_YET) << now;
-        EXPECT_EQ(result.secondsLeft, local(24, 0, 1) - now) << now;
-        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1)) << now;
+        EXPECT_EQ(result.secondsLeft, local(24, 0) - now) << now;
+        EXPECT_EQ(bonus.toJson(), claimed) << now;
     }
-    clock_.now = local(24, 0, 2);
+    clock_.now = local(24, 0);
     EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
 }
 
@@ -446,15 +464,15 @@ TEST_F(DailyBonusTest, GiftsOfDifferentDaysDifferWhateverTheEnginesSeed) {
     EXPECT_EQ(giftOfTheFirstDay(1), giftOfTheFirstDay(2));
 }
 
-TEST_F(DailyBonusTest, TheReferenceTimeIsSavedOnlyOnceClaimed) {
+TEST_F(DailyBonusTest, TheClaimsAreSavedOnlyOnceClaimed) {
     DailyBonus bonus;
     EXPECT_EQ(bonus.toJson(), Json::Value(Json::objectValue));
-    bonus.m_timepoint = 1773100801;
+    bonus.m_claims.last = 1773100801;
     DailyBonus restored;
     restored.fromJson(bonus.toJson());
-    EXPECT_EQ(restored.m_timepoint, 1773100801);
+    EXPECT_EQ(restored.m_claims.last, 1773100801);
     restored.fromJson(Json::Value(Json::objectValue));
-    EXPECT_EQ(restored.m_timepoint, 1773100801);
+    EXPECT_EQ(restored.m_claims.last, 1773100801);
 }
 
 class LocationBonusTest : public StateFixture {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,5 +53,60 @@ private:
 
 // 2026-03-10 00:00:00 UTC.
 inline constexpr std::int64_t kSomeUtcMidnight = 1773100800;
+
+// Zones as POSIX rules, which need no zone database: zones the game is
+// played in, right for 2027-03 (before America's summer time).
+inline constexpr const char* kUtc = "UTC0";
+inline constexpr const char* kTokyo = "JST-9";
+inline constexpr const char* kAdak = "HST10HDT,M3.2.0,M11.1.0";
+inline constexpr const char* kKiritimati = "<+14>-14";
+inline constexpr const char* kKathmandu = "<+0545>-5:45";
+
+// 2027-03-DD HH:MM:SS UTC.
+inline std::int64_t march(int day, int hour, int minute = 0, int second = 0) {
+    std::tm fields{};
+    fields.tm_year = 2027 - 1900;
+    fields.tm_mon = 2;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&fields));
+}
+
+// 2099-12-30 12:00 UTC: a server time that is wrong, yet of the years the
+// game trusts.
+inline constexpr std::int64_t k2099 = 4102315200;
+
+// The process's time zone for a test's lifetime (the one before comes back
+// after); setZone changes it on the way.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        const char* before = std::getenv("TZ");
+        m_had = before != nullptr;
+        if (m_had) m_before = before;
+        setZone(zone);
+    }
+    ~ScopedZone() {
+        if (m_had) {
+            setenv("TZ", m_before.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+    static void setZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+
+private:
+    std::string m_before;
+    bool m_had = false;
+};
 
 } // namespace zorva::testing

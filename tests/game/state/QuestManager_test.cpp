@@ -101,32 +101,35 @@ TEST_F(QuestManagerTest, ASharedSuccessorOpensWithTheFirstPredecessorClaimed) {
     EXPECT_TRUE(manager().m_pendingQuests.empty());
 }
 
-TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndNotWhenTheClockGoesBack) {
-    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay);
+TEST_F(QuestManagerTest, DailyQuestsRenewOnceADateAndNotWhenTheClockGoesBack) {
+    constexpr std::int64_t kNextMidnight = kSomeUtcMidnight + 86400;
+    EXPECT_EQ(manager().m_dailyRenewals.last, kDay + 3600);
     EXPECT_EQ(manager().getActiveQuestIdsByTag(2).size(), 2u) << "the script knows no \"gone_daily\"";
     completeAll();
     ASSERT_TRUE(claim("daily_one"));
     EXPECT_EQ(manager().findQuest("daily_one"), nullptr);
 
-    clock_.now = kDay;
-    EXPECT_EQ(manager().getSecondsUntilDailyRefresh(), 86400);
-    clock_.now = kDay + 86400;
-    EXPECT_EQ(manager().getSecondsUntilDailyRefresh(), 0);
+    clock_.now = kDay + 7200;
+    EXPECT_EQ(manager().getSecondsUntilDailyRefresh(), kNextMidnight - (kDay + 7200));
+    clock_.now = kNextMidnight - 1;
     manager().update();
     EXPECT_EQ(renewals, 0);
+    EXPECT_EQ(manager().getSecondsUntilDailyRefresh(), 1);
 
-    clock_.now = kDay + 86401;
+    clock_.now = kNextMidnight;
+    manager().update();
     manager().update();
     EXPECT_EQ(renewals, 1);
-    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay + 86400);
     EXPECT_EQ(manager().m_completedQuests.count("daily_one"), 0u);
     ASSERT_NE(manager().findQuest("daily_one"), nullptr);
     EXPECT_EQ(manager().findQuest("daily_one")->getProgress(), 0);
 
-    clock_.now = kDay + 86400 - 10;
+    // Back to the day before, renewed already: nothing.
+    ::testing::internal::CaptureStderr();
+    clock_.now = kNextMidnight - 10;
     manager().update();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(renewals, 1);
-    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay + 86400);
     clock_.now.reset();
     manager().update();
     EXPECT_EQ(renewals, 1);
@@ -134,89 +137,130 @@ TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndNotWhenTheClockGoesBack) {
     EXPECT_FALSE(manager().isServerTimeKnown());
 }
 
-// Frames in the order of a player's sessions, each at the server time the
-// session was given (the new game began at the fixture's day, 01:00): the
-// daily quests are renewed, and a claimed one paid again, once a day
-// however the times alternate.
-TEST_F(QuestManagerTest, AlternatingServerTimesRenewTheDailyQuestsOnceADay) {
-    constexpr std::int64_t kHour = 3600;
-    constexpr std::int64_t kYear3000 = 32503680000;
-    struct Frame {
+// Sessions of a player, each in the time zone of its device and at the
+// server time it was given, each reading the manager as the one before
+// saved it; the first starts the game. In each, the daily quests renew or
+// not, and a complete "daily_one" (the day's earnings, say) is claimed: it
+// pays only after a renewal. Never two renewals on one date of the zone in
+// force; after one answer of 2099, the next honest date renews.
+TEST_F(QuestManagerTest, EachDateOfTheZoneInForceRenewsTheDailyQuestsOnce) {
+    struct Session {
+        const char* zone;
         std::int64_t at;
         bool renews;
     };
     struct Case {
         const char* name;
-        std::optional<std::int64_t> stored;
-        std::vector<Frame> frames;
+        std::vector<Session> sessions;
     };
     const Case cases[] = {
-        {"a day ahead, then honest",
-         std::nullopt,
-         {{kDay + 86400 + 2 * kHour, true}, {kDay + 2 * kHour, false}, {kDay + 86400 + 3 * kHour, false},
-          {kDay + 3 * kHour, false}, {kDay + 2 * 86400 + 1, true}}},
-        {"three days ahead, then honest",
-         std::nullopt,
-         {{kDay + 3 * 86400, true}, {kDay + 2 * kHour, false}, {kDay + 3 * 86400 + kHour, false},
-          {kDay + 86400 + kHour, false}, {kDay + 4 * 86400 + 1, true}}},
-        {"1970, then honest",
-         std::nullopt,
-         {{kHour, false}, {kDay + 2 * kHour, false}, {kHour, false}, {kDay + 86401, true}}},
-        {"the year 3000 as the server's time",
-         std::nullopt,
-         {{kYear3000, false}, {kDay + 2 * kHour, false}, {kDay + 86401, true}}},
-        {"honest across midnight", std::nullopt, {{kDay + 86399, false}, {kDay + 86401, true}, {kDay + 86402, false}}},
-        {"a stored renewal in the year 3000",
-         kYear3000,
-         {{kDay + 2 * kHour, false}, {kDay + 3 * kHour, false}, {kDay + 86401, true}, {kDay + 86401 + kHour, false}}},
+        {"three days in UTC, then Tokyo at 13:00Z of each and of the fourth",
+         {{kUtc, march(5, 12), true}, {kUtc, march(6, 12), true}, {kUtc, march(7, 12), true},
+          {kTokyo, march(5, 13), false}, {kTokyo, march(6, 13), false}, {kTokyo, march(7, 13), false},
+          {kTokyo, march(8, 13), true}}},
+        {"Kiritimati, then UTC half an hour later",
+         {{kKiritimati, march(5, 9, 30), true}, {kUtc, march(5, 10, 0, 30), false}, {kUtc, march(6, 0), true},
+          {kUtc, march(6, 0, 0, 1), false}}},
+        {"45 minutes off the hour",
+         {{kKathmandu, march(5, 18), true}, {kKathmandu, march(5, 18, 15), true}, {kUtc, march(5, 19), false},
+          {kUtc, march(6, 0), true}}},
+        {"across the date line",
+         {{kKiritimati, march(5, 20), true}, {kAdak, march(6, 2), false}, {kAdak, march(6, 10), true},
+          {kKiritimati, march(6, 11), false}}},
+        {"the clock set back by days, and forward again",
+         {{kUtc, march(5, 12), true}, {kUtc, march(6, 12), true}, {kUtc, march(7, 12), true},
+          {kUtc, march(6, 13), false}, {kUtc, march(4, 13), false}, {kUtc, march(7, 14), false},
+          {kUtc, march(8, 1), true}, {kUtc, march(8, 2), false}}},
+        {"one answer of 2099, then honest",
+         {{kUtc, march(5, 10), true}, {kUtc, k2099, true}, {kUtc, march(5, 11), false}, {kUtc, march(6, 10), true},
+          {kUtc, k2099 + 60, false}, {kUtc, march(7, 10), true}}},
     };
+    ScopedZone zone(kUtc);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock_.now = kDay + kHour;
-        newGame();
-        if (c.stored) manager().m_dailyQuestsTimepoint = c.stored;
-        completeAll();
-        ASSERT_TRUE(claim("daily_one"));
-        for (const Frame& frame : c.frames) {
-            clock_.now = frame.at;
+        Json::Value saved;
+        std::vector<std::int64_t> renewedAt;
+        for (const Session& session : c.sessions) {
+            SCOPED_TRACE(std::string(session.zone) + " at " + std::to_string(session.at));
+            ScopedZone::setZone(session.zone);
+            TestProgressServices clock(services_, std::nullopt);
+            clock.now = session.at;
             const int before = renewals;
-            manager().update();
-            manager().update();
-            EXPECT_EQ(renewals - before, frame.renews ? 1 : 0) << "at " << frame.at;
+            ::testing::internal::CaptureStderr();
+            if (saved.isNull()) {
+                newGame();
+            } else {
+                state_->m_questManager = std::make_unique<QuestManager>(false);
+                manager().fromJson(saved);
+            }
+            for (int frame = 0; frame < 3; ++frame) manager().update();
+            ::testing::internal::GetCapturedStderr();
+            // A new game renews in its making, before the count starts.
+            const bool renewed = saved.isNull() || renewals - before == 1;
+            EXPECT_LE(renewals - before, 1);
+            EXPECT_EQ(renewed, session.renews);
+            const std::int64_t credits = state_->getCurrency(CurrencyKind::SOFT).amount;
             completeAll();
-            EXPECT_EQ(claim("daily_one"), frame.renews) << "at " << frame.at;
+            EXPECT_EQ(claim("daily_one"), session.renews);
+            EXPECT_EQ(state_->getCurrency(CurrencyKind::SOFT).amount - credits, session.renews ? 10 : 0);
+            if (renewed) {
+                const std::int64_t today = *clock.localDayStart(session.at, 0, 0, 0);
+                for (const std::int64_t at : renewedAt) {
+                    EXPECT_NE(*clock.localDayStart(at, 0, 0, 0), today) << "a second renewal on one date";
+                }
+                renewedAt.push_back(session.at);
+            }
+            saved = manager().toJson();
         }
     }
 }
 
-// The day the clocks go back lasts 25 hours: a day after its start the same
-// day start comes back, and the quests are not rebuilt every frame until
-// the next day begins.
+// A server time outside the years the game trusts renews nothing, and a
+// renewal ahead of the server's time counts today as renewed: each line
+// said once in a run, however many frames see it.
+TEST_F(QuestManagerTest, TheClocksFaultsAreToldOnce) {
+    manager().m_dailyRenewals.last = kDay + 5 * 86400;
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) manager().update();
+    clock_.now = 32503680000; // the year 3000
+    for (int frame = 0; frame < 3; ++frame) manager().update();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zorva: daily quests: a renewal at " + std::to_string(kDay + 5 * 86400) + " is ahead of the server's time " +
+                  std::to_string(kDay + 3600) + "; today counts as renewed\n"
+                  "zorva: daily quests: the server's time 32503680000 is before 2020 or past 2100; it counts as none\n");
+    EXPECT_EQ(renewals, 0);
+    clock_.now = kDay + 86400;
+    manager().update();
+    EXPECT_EQ(renewals, 1) << "the next date renews";
+}
+
+// The day the clocks go back lasts 25 hours: a day of seconds after its
+// start the same date is still on, and the quests are not rebuilt until the
+// next date begins.
 TEST_F(QuestManagerTest, ALongDayRenewsItsQuestsOnceAtTheNextDayStart) {
-    struct LongDay : TestProgressServices {
-        using TestProgressServices::TestProgressServices;
-        std::optional<std::int64_t> localDayStart(std::optional<std::int64_t> time, int, int, int) const override {
-            if (!time) return std::nullopt;
-            return *time < kDay + 90000 ? kDay : kDay + 90000;
-        }
-    } longDay{services_};
-    for (const std::int64_t now : {kDay + 86401, kDay + 88000, kDay + 89999}) {
-        longDay.now = now;
+    ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr std::int64_t kMidnight = 1792879200; // 2026-10-25 00:00:00 CEST
+    constexpr std::int64_t kNextMidnight = kMidnight + 25 * 3600;
+    TestProgressServices clock(services_, std::nullopt);
+    clock.now = kMidnight + 3600;
+    newGame();
+    renewals = 0;
+    for (const std::int64_t now : {kMidnight + 86400, kMidnight + 88000, kNextMidnight - 1}) {
+        clock.now = now;
         manager().update();
     }
     EXPECT_EQ(renewals, 0);
-    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay);
-    longDay.now = kDay + 90000;
+    clock.now = kNextMidnight;
     manager().update();
     manager().update();
     EXPECT_EQ(renewals, 1);
-    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay + 90000);
+    EXPECT_EQ(manager().m_dailyRenewals.last, kNextMidnight);
 }
 
 TEST_F(QuestManagerTest, WithoutServerTimeDailyQuestsWaitAndCannotBeClaimed) {
     clock_.now.reset();
     newGame();
-    EXPECT_FALSE(manager().m_dailyQuestsTimepoint.has_value());
+    EXPECT_TRUE(manager().m_dailyRenewals.empty());
     EXPECT_TRUE(manager().getActiveQuestIdsByTag(2).empty());
     clock_.now = kDay + 5;
     manager().update();
@@ -329,7 +373,7 @@ TEST_F(QuestManagerTest, ASavedManagerComesBackWithItsQuestsAndDayStart) {
     EXPECT_EQ(sortedIds(restored.m_activeQuests), (Ids{"b", "c", "daily_battles", "daily_one"}));
     EXPECT_EQ(sortedIds(restored.m_pendingQuests), Ids{"d"});
     EXPECT_EQ(restored.m_completedQuests, (std::unordered_set<std::string>{"a"}));
-    EXPECT_EQ(restored.m_dailyQuestsTimepoint, kDay);
+    EXPECT_EQ(restored.m_dailyRenewals.last, kDay + 3600);
     EXPECT_TRUE(restored.findQuest("b")->isComplete()) << "progress comes from the saved data";
     EXPECT_EQ(restored.findQuest("daily_one")->tag, 2);
 
@@ -354,24 +398,38 @@ TEST_F(QuestManagerTest, AnOldSaveLosesItsDayStartAndLearnsNewStoryQuests) {
 
     QuestManager restored(false);
     restored.fromJson(saved);
-    EXPECT_FALSE(restored.m_dailyQuestsTimepoint.has_value());
+    EXPECT_TRUE(restored.m_dailyRenewals.empty());
     EXPECT_EQ(sortedIds(restored.m_activeQuests), (Ids{"c", "root"})) << "successor of a claimed quest, and a root";
     EXPECT_EQ(sortedIds(restored.m_pendingQuests), (Ids{"b", "d"}));
     restored.update();
-    EXPECT_EQ(restored.m_dailyQuestsTimepoint, kDay);
+    EXPECT_EQ(restored.m_dailyRenewals.last, kDay + 3600);
     EXPECT_NE(restored.findQuest("daily_one"), nullptr);
 }
 
-TEST_F(QuestManagerTest, SavedDayStartsAtTheEndsOfTheRangeNeverOverflowTheDayArithmetic) {
-    for (const char* number : {"-9223372036854775808", "9223372036854775807"}) {
+// An edited save may hold any number: one far in the past renews today's
+// quests, one far ahead counts today as renewed; neither overflows the
+// date arithmetic, and the next date renews.
+TEST_F(QuestManagerTest, SavedRenewalsAtTheEndsOfTheRangeNeverOverflowTheDateArithmetic) {
+    for (const auto& [number, renewsToday] :
+         {std::pair{"-9223372036854775808", true}, std::pair{"9223372036854775807", false}}) {
+        SCOPED_TRACE(number);
         Json::Value saved = manager().toJson();
         saved["m_dailyQuestsTimepoint"] = grelt::JsonUtils::fromString(number);
         QuestManager restored(false);
         restored.fromJson(saved);
-        ASSERT_TRUE(restored.m_dailyQuestsTimepoint.has_value()) << number;
-        EXPECT_NE(restored.getSecondsUntilDailyRefresh(), 0) << number;
+        const std::int64_t wait = restored.getSecondsUntilDailyRefresh();
+        EXPECT_GE(wait, 0);
+        EXPECT_LE(wait, 86400);
+        const int before = renewals;
+        ::testing::internal::CaptureStderr();
         restored.update();
-        EXPECT_EQ(restored.m_dailyQuestsTimepoint, kDay) << number << ": renewed, as for any day start long past or ahead";
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(renewals - before, renewsToday ? 1 : 0);
+        EXPECT_EQ(restored.m_dailyRenewals.last, kDay + 3600);
+        clock_.now = kDay + 86400;
+        restored.update();
+        EXPECT_EQ(renewals - before, renewsToday ? 2 : 1);
+        clock_.now = kDay + 3600;
     }
 }
 
@@ -401,7 +459,7 @@ TEST_F(QuestManagerTest, BadSavedQuestsAreDroppedAndTheRestIsKept) {
     EXPECT_EQ(sortedIds(restored.m_activeQuests), (Ids{"a"}));
     EXPECT_TRUE(restored.findQuest("a")->isComplete());
     EXPECT_EQ(sortedIds(restored.m_pendingQuests), (Ids{"c", "d"})) << "remade from the script, \"b\" has no kind";
-    EXPECT_EQ(restored.m_dailyQuestsTimepoint, kDay);
+    EXPECT_EQ(restored.m_dailyRenewals.last, kDay + 3600);
     EXPECT_THROW(restored.fromJson(Json::Value(5)), JsonFormatError);
 }
 

@@ -51,7 +51,7 @@ TEST_F(StateFixture, ARestoredStateIsExactlyWhatItWas) {
     state.m_newShipCrafted = true;
     state.m_equipReminderCount = 0;
     state.m_completeMissions.clear();
-    state.m_dailyBonus->m_timepoint = 1'773'100'801;
+    state.m_dailyBonus->m_claims.last = 1'773'100'801;
     state.m_saveMeta.saveTimeStr = "another";
     snapshot.restore(state);
 
@@ -109,8 +109,8 @@ void changeEverything(GameState& s, int n) {
     s.m_explorationState->add(grelt::Id("ss_flamy"), n);
     s.m_stats->m_killsByBreedId["breed"] += n;
     s.m_questManager->m_completedQuests.insert("quest_" + std::to_string(n));
-    s.m_dailyBonus->m_timepoint = kSomeUtcMidnight + 1 + n * DailyBonus::kDaySeconds;
-    s.m_dailyBonus->m_claimedDays = {kSomeUtcMidnight + 1 - n * DailyBonus::kDaySeconds};
+    s.m_dailyBonus->m_claims.last = kSomeUtcMidnight + 1 + n * 86400;
+    s.m_dailyBonus->m_claims.earlier = {kSomeUtcMidnight + 1 - n * 86400};
     s.m_rateGameState->shownCount = n;
     s.m_playerProgressState->miningCount = n;
 }

@@ -615,6 +615,64 @@ TEST_F(ZorvaGame, TheDailyGiftWithTheServersTimeIsSavedThenShownAndPlayGoesOn) {
     EXPECT_TRUE(after.m_dailyBonus != nullptr && !after.m_dailyBonus->toJson().empty()) << "the claim's time is kept";
 }
 
+// The daily gift is given once a calendar date of the zone the game runs
+// in: three days claimed with the game in UTC, then the game in Tokyo, its
+// server at 13:00 UTC of each of those days (22:00 in Tokyo, on the same
+// dates as the claims) and of the day after. Four gifts in all; each run
+// the gift was refused in showed the wait.
+TEST_F(ZorvaGame, TheDailyGiftIsGivenOnceADateWhateverTheTimeZone) {
+    zorva::gameserver::LoopbackGameServer server(zorva::ServerAccessor::defaultSettings().signingKey,
+                                           zorva::kLoginTokenIssuer);
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path input = dir / "gift.input";
+    std::ofstream(input) << "0 until server time\n"
+                            "log+1 click btn_gift\n"
+                            "log+40 close\n";
+    const grelt::Id box("loot_box_1");
+    const auto boxes = [&] {
+        zorva::GameState saved;
+        return saved.fromJson(savedDocument()) ? saved.m_playerInventory->m_otherItems.getItemCount(box) : -1;
+    };
+    struct Run {
+        const char* zone;
+        const char* now;
+        bool granted;
+    };
+    // POSIX rules, which need no zone database on the machine.
+    const Run runs[] = {
+        {"UTC0", "2027-03-05T12:00:00Z", true},  {"UTC0", "2027-03-06T12:00:00Z", true},
+        {"UTC0", "2027-03-07T12:00:00Z", true},  {"JST-9", "2027-03-05T13:00:00Z", false},
+        {"JST-9", "2027-03-06T13:00:00Z", false}, {"JST-9", "2027-03-07T13:00:00Z", false},
+        {"JST-9", "2027-03-08T13:00:00Z", true},
+    };
+    const char* zoneBefore = std::getenv("TZ");
+    const std::string zoneKept = zoneBefore != nullptr ? zoneBefore : "";
+    int gifts = 0;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(std::string(r.zone) + " " + r.now);
+        server.setNow(r.now);
+        setenv("TZ", r.zone, 1);
+        const int before = boxes();
+        const fs::path log = dir / "gift.log";
+        const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --scene hangar --frames 20000 --server " +
+                                      server.url() + " --input '" + input.string() + "' --event-log '" +
+                                      log.string() + "'");
+        if (zoneBefore != nullptr) {
+            setenv("TZ", zoneKept.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        ASSERT_EQ(result.status, 0) << result.err << readFile(log);
+        const int after = boxes();
+        const bool waited = readFile(log).find(" window open WaitForDailyGiftPopup ") != std::string::npos;
+        EXPECT_EQ(after > before, r.granted) << readFile(log);
+        EXPECT_EQ(waited, !r.granted) << readFile(log);
+        gifts += after > before ? 1 : 0;
+    }
+    EXPECT_EQ(gifts, 4);
+}
+
 TEST_F(ZorvaGame, SellingOreInTheInventoryIsSaved) {
     // A new game's save: the pixel gun fitted, five iron ore (12 each) and
     // five soil.
