@@ -178,13 +178,15 @@ std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int 
         }
     }
     const std::vector<tb::TB_LINE_BREAK> breaks = tb::tb_line_breaks(text.data(), static_cast<int>(text.size()), locale);
-    // How wide the word around a place is as laid out: its runs' widths, the
-    // spaces that end it left out (they may hang past the line's end).
-    const auto wordWidth = [&](std::size_t at) {
+    // How wide the word around a place is as laid out (a phrase, up to the
+    // breaks between words; a word of a Japanese phrase, up to the breaks
+    // inside the phrase too): its runs' widths, the spaces that end it left
+    // out (they may hang past the line's end).
+    const auto wordWidth = [&](std::size_t at, tb::TB_LINE_BREAK ends) {
         std::size_t from = at;
-        while (from > 0 && text[from - 1] != '\n' && breaks[from] != tb::TB_LINE_BREAK_BETWEEN_WORDS) --from;
+        while (from > 0 && text[from - 1] != '\n' && breaks[from] < ends) --from;
         std::size_t to = at + 1;
-        while (to < text.size() && text[to] != '\n' && breaks[to] != tb::TB_LINE_BREAK_BETWEEN_WORDS) ++to;
+        while (to < text.size() && text[to] != '\n' && breaks[to] < ends) ++to;
         std::size_t inked = to;
         while (inked > from && text[inked - 1] == ' ') --inked;
         int w = 0;
@@ -226,8 +228,11 @@ std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int 
                 rule = "a line ends with opening punctuation";
             } else if (allowed == tb::TB_LINE_BREAK_NONE) {
                 rule = "a word is split between lines";
-            } else if (lines[k].wrapped && wordWidth(at) <= width) {
+            } else if (lines[k].wrapped && wordWidth(at, tb::TB_LINE_BREAK_BETWEEN_WORDS) <= width) {
                 rule = "a word (a phrase, in Japanese) that fits on a line is split between lines";
+            } else if (lines[k].wrapped && allowed == tb::TB_LINE_BREAK_INSIDE_WORD &&
+                       wordWidth(at, tb::TB_LINE_BREAK_INSIDE_PHRASE) <= width) {
+                rule = "a word that fits on a line is split between lines inside a phrase wider than the line";
             }
         }
         if (!rule.empty()) {

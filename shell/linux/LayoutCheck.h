@@ -66,7 +66,9 @@ std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names);
 // (tb::tb_line_breaks, the rules the toolkit wraps by), told as the two
 // lines' ends; empty when every break keeps them. Where wrapping broke, the
 // line must start between words, or inside a word (a phrase, in Japanese)
-// wider than the line by itself; where the text breaks itself ("\n"), the
+// wider than the line by itself, a Japanese phrase first between its words
+// ("前哨|基地から") and inside one of them only when it is wider than the
+// line too; where the text breaks itself ("\n"), the
 // writer chose, but no line starts with closing punctuation or a small
 // kana ("。", ".", "ァ") or ends with opening punctuation ("「").
 std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int width, tb::TBFontFace& font,

@@ -235,16 +235,32 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
             continue;
         }
         // A word wider than a line by itself starts a line of its own and
-        // breaks inside where the rules between characters allow, as often
-        // as it must; what it cannot break at runs past the line's end.
+        // breaks inside: a Japanese phrase first between its words, each
+        // moving to a new line whole when it does not fit, and a word still
+        // wider than a line where the rules between characters allow, as
+        // often as it must; what it cannot break at runs past the line's end.
         if (lines.back().width > 0) {
             lines.emplace_back();
             lines.back().wrapped = true;
         }
         for (size_t from = i; from < end;) {
             size_t to = from + 1;
-            while (to < end && pieces[to].before == TB_LINE_BREAK_NONE) ++to;
-            place(from, to);
+            while (to < end && pieces[to].before < TB_LINE_BREAK_INSIDE_PHRASE) ++to;
+            if (inked(from, to) <= width) {
+                place(from, to);
+                from = to;
+                continue;
+            }
+            if (lines.back().width > 0) {
+                lines.emplace_back();
+                lines.back().wrapped = true;
+            }
+            for (size_t part = from; part < to;) {
+                size_t next = part + 1;
+                while (next < to && pieces[next].before == TB_LINE_BREAK_NONE) ++next;
+                place(part, next);
+                part = next;
+            }
             from = to;
         }
         i = end;
