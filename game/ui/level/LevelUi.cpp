@@ -272,6 +272,13 @@ void LevelUi::refreshControlScheme() {
 }
 
 PlayerShipControlsState LevelUi::getControlsState() {
+    // The lessons name the controls of the scheme in use, as soon as it
+    // changes (a finger on the screen of a battle played with the mouse):
+    // the level takes that scheme's controls before anything of the frame
+    // shows, so that the controls on the screen are the ones the lessons
+    // name. A pad that comes or goes opens the pause menu, whose closing
+    // makes the change.
+    if (!isPauseMenuOpen()) refreshControlScheme();
     PlayerShipControlsState state;
     const float frameTime = ui::gameFrameSeconds();
     if (controlsEnabled && m_controls != nullptr) {
