@@ -8,6 +8,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
+#include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
@@ -163,6 +164,7 @@ LevelUi::LevelUi(grelt::World& world, const std::shared_ptr<const MissionDescrip
     loadHud();
     m_controlKind = chooseControlKind();
     m_controls = createControls(m_controlKind);
+    noteControls();
     noteWindowsOver();
     m_controls->onResume();
     if (tb::TBWidget* hud = m_hudRoot.Get()) {
@@ -248,6 +250,13 @@ int LevelUi::chooseControlKind() {
     return DESKTOP;
 }
 
+void LevelUi::noteControls() const {
+    static constexpr const char* kNames[] = {"desktop", "touch", "pad", "tilt"};
+    if (EventLog* log = services().eventLog) {
+        log->write("controls", m_controlKind >= 0 && m_controlKind < 4 ? kNames[m_controlKind] : "unknown");
+    }
+}
+
 std::unique_ptr<IPlayerShipControls> LevelUi::createControls(int kind) {
     std::unique_ptr<IPlayerShipControls> controls;
     switch (kind) {
@@ -264,6 +273,7 @@ void LevelUi::refreshControlScheme() {
     const int kind = chooseControlKind();
     if (kind == m_controlKind) return;
     m_controlKind = kind;
+    noteControls();
     std::unique_ptr<IPlayerShipControls> next = createControls(kind);
     m_controls->onPause();
     m_controls = std::move(next);

@@ -140,6 +140,8 @@ public:
     void onSimpleEvent(const events::SimpleEvent& event);
 
 private:
+    // Tells the event log the controls the level took ("controls touch").
+    void noteControls() const;
     friend class PauseMenuPopup;
 
     void loadHud();

@@ -169,6 +169,7 @@ TEST_F(LevelUiTest, AFingerOnTheScreenBringsTheTouchControlsTheLessonsThenName) 
         EXPECT_EQ(level.getControlKind(), LevelUi::TOUCH);
         EXPECT_NE(dynamic_cast<controls::Touch*>(level.getControls()), nullptr);
         EXPECT_TRUE(touchControls->GetVisibilityCombined()) << "the stick and the buttons the lesson names";
+        EXPECT_TRUE(logged("controls desktop") && logged("controls touch")) << logText.str();
         ui.reset();
         grelt::platform::setTouchScreenUsed(false);
     }
