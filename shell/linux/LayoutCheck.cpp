@@ -348,6 +348,7 @@ struct Walk {
     std::vector<DrawnText> pictures;  // the rectangles images are drawn in
     std::vector<Placed> contents;     // texts and buttons outside scrolling lists
     std::vector<DrawnText> hints;     // hint banners, where they are drawn
+    std::vector<Placed> buttons;      // every button shown, enabled or not
     int painted = 0;
 
     void add(tb::TBWidget* widget, const std::string& what) {
@@ -542,6 +543,7 @@ struct Walk {
                             std::to_string(screen.w) + "x" + std::to_string(screen.h));
         }
         if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order, {}});
+        if (widget->IsOfType<tb::TBButton>() && !where.IsEmpty()) buttons.push_back({widget, where});
         if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
             pictures.push_back({widget, where.Clip(clip), 0, order, {}});
         }
@@ -934,6 +936,56 @@ struct Walk {
         }
     }
 
+    // Buttons of one kind side by side in one layout (its children, of one
+    // skin) are one size: as tall as each other, and in a column as wide.
+    // A button of another size beside them reads as another kind of button,
+    // or as cut ("日本語" lower than the other languages, a longer label
+    // wider than the rest of the menu).
+    void buttonSizes() {
+        std::vector<bool> told(buttons.size(), false);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (told[i]) continue;
+            tb::TBWidget* parent = buttons[i].widget->GetParent();
+            const tb::TBID skin = buttons[i].widget->GetSkinBg();
+            std::vector<std::size_t> row;
+            for (std::size_t j = i; j < buttons.size(); ++j) {
+                if (buttons[j].widget->GetParent() == parent && buttons[j].widget->GetSkinBg() == skin) {
+                    row.push_back(j);
+                    told[j] = true;
+                }
+            }
+            if (row.size() < 2) continue;
+            auto* layout = tb::TBSafeCast<tb::TBLayout>(parent);
+            const bool column = layout != nullptr && layout->GetAxis() == tb::AXIS_Y;
+            // The size most of them have is the one the odd one is held to.
+            const auto most = [&](auto size) {
+                int best = size(buttons[row.front()].where);
+                int bestCount = 0;
+                for (const std::size_t a : row) {
+                    int count = 0;
+                    for (const std::size_t b : row) count += std::abs(size(buttons[a].where) - size(buttons[b].where)) <= 1;
+                    if (count > bestCount) {
+                        best = size(buttons[a].where);
+                        bestCount = count;
+                    }
+                }
+                return best;
+            };
+            const int height = most([](const tb::TBRect& r) { return r.h; });
+            const int width = most([](const tb::TBRect& r) { return r.w; });
+            for (const std::size_t k : row) {
+                const tb::TBRect& r = buttons[k].where;
+                if (std::abs(r.h - height) > 1) {
+                    add(buttons[k].widget, "a button of another size than the buttons beside it: " + std::to_string(r.h) +
+                                               " px tall, they are " + std::to_string(height) + " px");
+                } else if (column && std::abs(r.w - width) > 1) {
+                    add(buttons[k].widget, "a button of another size than the buttons above and below it: " +
+                                               std::to_string(r.w) + " px wide, they are " + std::to_string(width) + " px");
+                }
+            }
+        }
+    }
+
     // A tap on each clickable widget's centre: what it reaches.
     void taps() {
         for (const Clickable& tapped : clickables) {
@@ -1004,11 +1056,12 @@ void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, s
 } // namespace
 
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
-    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, 0};
+    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, {}, 0};
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
         walk.visit(child, 0, 0, walk.screen, walk.screen, false, 1.0f);
     }
     walk.taps();
+    walk.buttonSizes();
     walk.crossings();
     textsOverTheCrosshair(walk);
     walk.frameCuts();

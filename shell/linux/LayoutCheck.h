@@ -42,7 +42,8 @@ struct ShellOptions;
 // that does not line up from row to row, a window that does not fit the
 // screen; a window's text or button cut by the
 // window's frame, and a window's text whose glyphs are drawn outside the
-// frame though its rectangle lies inside; a hint banner over a text of the screen below it; a
+// frame though its rectangle lies inside; buttons of one kind in one layout
+// of different sizes (heights, and widths in a column); a hint banner over a text of the screen below it; a
 // popup's title strip without a title; a text against the screen's side; a
 // line break against the language's rules (brokenLineRule); a text of the
 // HUD drawn over its crosshair; a text
