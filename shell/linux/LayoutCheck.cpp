@@ -543,7 +543,7 @@ struct Walk {
                             std::to_string(screen.w) + "x" + std::to_string(screen.h));
         }
         if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order, {}});
-        if (widget->IsOfType<tb::TBButton>() && !where.IsEmpty()) buttons.push_back({widget, where});
+        if (widget->IsOfType<tb::TBButton>() && !where.IsEmpty() && labelled(widget)) buttons.push_back({widget, where});
         if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
             pictures.push_back({widget, where.Clip(clip), 0, order, {}});
         }
@@ -936,27 +936,44 @@ struct Walk {
         }
     }
 
-    // Buttons of one kind side by side in one layout (its children, of one
-    // skin) are one size: as tall as each other, and in a column as wide.
-    // A button of another size beside them reads as another kind of button,
+    // Whether a button says something: a text of its own or of what it
+    // holds. A button that is a picture alone (a close cross, a trophy) is
+    // another kind of control, sized by its picture.
+    static bool labelled(tb::TBWidget* widget) {
+        if (widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) return false;
+        if (isText(widget) && !blank(widget->GetText().CStr())) return true;
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (labelled(child)) return true;
+        }
+        return false;
+    }
+
+    // Buttons that say something beside each other in one layout (its
+    // children) are one size: side by side in a row, as tall as each other
+    // whatever their skins; one above the other, those of one kind (one
+    // skin) as tall and as wide. A
+    // button of another size beside them reads as another kind of button,
     // or as cut ("日本語" lower than the other languages, a longer label
-    // wider than the rest of the menu).
+    // wider than the rest of the menu, a uniform's button lower than the
+    // upgrade's beside it).
     void buttonSizes() {
         std::vector<bool> told(buttons.size(), false);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             if (told[i]) continue;
             tb::TBWidget* parent = buttons[i].widget->GetParent();
+            auto* layout = tb::TBSafeCast<tb::TBLayout>(parent);
+            const bool column = layout != nullptr && layout->GetAxis() == tb::AXIS_Y;
+            const bool anySkin = layout != nullptr && layout->GetAxis() == tb::AXIS_X;
             const tb::TBID skin = buttons[i].widget->GetSkinBg();
             std::vector<std::size_t> row;
             for (std::size_t j = i; j < buttons.size(); ++j) {
-                if (buttons[j].widget->GetParent() == parent && buttons[j].widget->GetSkinBg() == skin) {
+                if (!told[j] && buttons[j].widget->GetParent() == parent &&
+                    (anySkin || buttons[j].widget->GetSkinBg() == skin)) {
                     row.push_back(j);
                     told[j] = true;
                 }
             }
             if (row.size() < 2) continue;
-            auto* layout = tb::TBSafeCast<tb::TBLayout>(parent);
-            const bool column = layout != nullptr && layout->GetAxis() == tb::AXIS_Y;
             // The size most of them have is the one the odd one is held to.
             const auto most = [&](auto size) {
                 int best = size(buttons[row.front()].where);

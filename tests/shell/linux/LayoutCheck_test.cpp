@@ -263,15 +263,16 @@ TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
                 "too_wide (TBWindow): the window does not fit the screen: 240x8 at 480,"});
 }
 
-// Buttons of one kind side by side are one size: a column's button made
-// wider by its longer label, and one made lower by its font, are told; a
-// row's buttons may differ in width, and a column's buttons that span it
-// are one size whatever their labels. The check before this kind passed
+// Buttons beside each other are one size: a column's button made wider by
+// its longer label, one made lower by its font, and a row's button made
+// lower by its skin are told; a row's buttons may differ in width, and a
+// column's buttons that span it are one size whatever their labels. The check before this kind passed
 // the layout.
 TEST_F(ZorvaLayout, ButtonsOfOneKindBesideEachOtherOfAnotherSizeAreReported) {
     expectOnly("button_sizes.tb.txt",
                {"menu_longer (TBButton): a button of another size than the buttons above and below it: ",
-                "menu_lower (TBButton): a button of another size than the buttons beside it: "});
+                "menu_lower (TBButton): a button of another size than the buttons beside it: ",
+                "row_lower (TBButton): a button of another size than the buttons beside it: "});
 }
 
 // Texts too small to read at the smallest window: a capital under 8 px, a
