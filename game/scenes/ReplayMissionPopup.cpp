@@ -122,6 +122,20 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
         m_missionLayout->AddChild(button);
         ++number;
     }
+    // Every mission's button as tall as the tallest, at the list's width: a
+    // shorter text makes no shorter button in a list of one kind of button.
+    if (const tb::LayoutParams* list = m_missionLayout->GetLayoutParams(); list != nullptr && list->max_w > 0) {
+        const tb::SizeConstraints across(list->max_w, tb::SizeConstraints::NO_RESTRICTION);
+        int tallest = 0;
+        for (tb::TBWidget* row = m_missionLayout->GetFirstChild(); row != nullptr; row = row->GetNext()) {
+            tallest = std::max(tallest, row->GetPreferredSize(across).pref_h);
+        }
+        for (tb::TBWidget* row = m_missionLayout->GetFirstChild(); row != nullptr; row = row->GetNext()) {
+            tb::LayoutParams size = row->GetLayoutParams() != nullptr ? *row->GetLayoutParams() : tb::LayoutParams();
+            size.min_h = tallest;
+            row->SetLayoutParams(size);
+        }
+    }
     // The panel beside the list keeps the room of the longest mission's
     // text, so that choosing any mission keeps the start button where it
     // was, in the window.

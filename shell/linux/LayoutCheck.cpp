@@ -178,13 +178,15 @@ std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int 
         }
     }
     const std::vector<tb::TB_LINE_BREAK> breaks = tb::tb_line_breaks(text.data(), static_cast<int>(text.size()), locale);
-    // How wide the word around a place is as laid out: its runs' widths, the
-    // spaces that end it left out (they may hang past the line's end).
-    const auto wordWidth = [&](std::size_t at) {
+    // How wide the word around a place is as laid out (a phrase, up to the
+    // breaks between words; a word of a Japanese phrase, up to the breaks
+    // inside the phrase too): its runs' widths, the spaces that end it left
+    // out (they may hang past the line's end).
+    const auto wordWidth = [&](std::size_t at, tb::TB_LINE_BREAK ends) {
         std::size_t from = at;
-        while (from > 0 && text[from - 1] != '\n' && breaks[from] != tb::TB_LINE_BREAK_BETWEEN_WORDS) --from;
+        while (from > 0 && text[from - 1] != '\n' && breaks[from] < ends) --from;
         std::size_t to = at + 1;
-        while (to < text.size() && text[to] != '\n' && breaks[to] != tb::TB_LINE_BREAK_BETWEEN_WORDS) ++to;
+        while (to < text.size() && text[to] != '\n' && breaks[to] < ends) ++to;
         std::size_t inked = to;
         while (inked > from && text[inked - 1] == ' ') --inked;
         int w = 0;
@@ -226,8 +228,11 @@ std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int 
                 rule = "a line ends with opening punctuation";
             } else if (allowed == tb::TB_LINE_BREAK_NONE) {
                 rule = "a word is split between lines";
-            } else if (lines[k].wrapped && wordWidth(at) <= width) {
+            } else if (lines[k].wrapped && wordWidth(at, tb::TB_LINE_BREAK_BETWEEN_WORDS) <= width) {
                 rule = "a word (a phrase, in Japanese) that fits on a line is split between lines";
+            } else if (lines[k].wrapped && allowed == tb::TB_LINE_BREAK_INSIDE_WORD &&
+                       wordWidth(at, tb::TB_LINE_BREAK_INSIDE_PHRASE) <= width) {
+                rule = "a word that fits on a line is split between lines inside a phrase wider than the line";
             }
         }
         if (!rule.empty()) {
@@ -343,6 +348,7 @@ struct Walk {
     std::vector<DrawnText> pictures;  // the rectangles images are drawn in
     std::vector<Placed> contents;     // texts and buttons outside scrolling lists
     std::vector<DrawnText> hints;     // hint banners, where they are drawn
+    std::vector<Placed> buttons;      // every button shown, enabled or not
     int painted = 0;
 
     void add(tb::TBWidget* widget, const std::string& what) {
@@ -537,6 +543,7 @@ struct Walk {
                             std::to_string(screen.w) + "x" + std::to_string(screen.h));
         }
         if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order, {}});
+        if (widget->IsOfType<tb::TBButton>() && !where.IsEmpty() && labelled(widget)) buttons.push_back({widget, where});
         if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
             pictures.push_back({widget, where.Clip(clip), 0, order, {}});
         }
@@ -929,6 +936,73 @@ struct Walk {
         }
     }
 
+    // Whether a button says something: a text of its own or of what it
+    // holds. A button that is a picture alone (a close cross, a trophy) is
+    // another kind of control, sized by its picture.
+    static bool labelled(tb::TBWidget* widget) {
+        if (widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) return false;
+        if (isText(widget) && !blank(widget->GetText().CStr())) return true;
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (labelled(child)) return true;
+        }
+        return false;
+    }
+
+    // Buttons that say something beside each other in one layout (its
+    // children) are one size: side by side in a row, as tall as each other
+    // whatever their skins; one above the other, those of one kind (one
+    // skin) as tall and as wide. A
+    // button of another size beside them reads as another kind of button,
+    // or as cut ("日本語" lower than the other languages, a longer label
+    // wider than the rest of the menu, a uniform's button lower than the
+    // upgrade's beside it).
+    void buttonSizes() {
+        std::vector<bool> told(buttons.size(), false);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (told[i]) continue;
+            tb::TBWidget* parent = buttons[i].widget->GetParent();
+            auto* layout = tb::TBSafeCast<tb::TBLayout>(parent);
+            const bool column = layout != nullptr && layout->GetAxis() == tb::AXIS_Y;
+            const bool anySkin = layout != nullptr && layout->GetAxis() == tb::AXIS_X;
+            const tb::TBID skin = buttons[i].widget->GetSkinBg();
+            std::vector<std::size_t> row;
+            for (std::size_t j = i; j < buttons.size(); ++j) {
+                if (!told[j] && buttons[j].widget->GetParent() == parent &&
+                    (anySkin || buttons[j].widget->GetSkinBg() == skin)) {
+                    row.push_back(j);
+                    told[j] = true;
+                }
+            }
+            if (row.size() < 2) continue;
+            // The size most of them have is the one the odd one is held to.
+            const auto most = [&](auto size) {
+                int best = size(buttons[row.front()].where);
+                int bestCount = 0;
+                for (const std::size_t a : row) {
+                    int count = 0;
+                    for (const std::size_t b : row) count += std::abs(size(buttons[a].where) - size(buttons[b].where)) <= 1;
+                    if (count > bestCount) {
+                        best = size(buttons[a].where);
+                        bestCount = count;
+                    }
+                }
+                return best;
+            };
+            const int height = most([](const tb::TBRect& r) { return r.h; });
+            const int width = most([](const tb::TBRect& r) { return r.w; });
+            for (const std::size_t k : row) {
+                const tb::TBRect& r = buttons[k].where;
+                if (std::abs(r.h - height) > 1) {
+                    add(buttons[k].widget, "a button of another size than the buttons beside it: " + std::to_string(r.h) +
+                                               " px tall, they are " + std::to_string(height) + " px");
+                } else if (column && std::abs(r.w - width) > 1) {
+                    add(buttons[k].widget, "a button of another size than the buttons above and below it: " +
+                                               std::to_string(r.w) + " px wide, they are " + std::to_string(width) + " px");
+                }
+            }
+        }
+    }
+
     // A tap on each clickable widget's centre: what it reaches.
     void taps() {
         for (const Clickable& tapped : clickables) {
@@ -999,11 +1073,12 @@ void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, s
 } // namespace
 
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
-    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, 0};
+    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, {}, 0};
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
         walk.visit(child, 0, 0, walk.screen, walk.screen, false, 1.0f);
     }
     walk.taps();
+    walk.buttonSizes();
     walk.crossings();
     textsOverTheCrosshair(walk);
     walk.frameCuts();

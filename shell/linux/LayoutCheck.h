@@ -42,7 +42,8 @@ struct ShellOptions;
 // that does not line up from row to row, a window that does not fit the
 // screen; a window's text or button cut by the
 // window's frame, and a window's text whose glyphs are drawn outside the
-// frame though its rectangle lies inside; a hint banner over a text of the screen below it; a
+// frame though its rectangle lies inside; buttons of one kind in one layout
+// of different sizes (heights, and widths in a column); a hint banner over a text of the screen below it; a
 // popup's title strip without a title; a text against the screen's side; a
 // line break against the language's rules (brokenLineRule); a text of the
 // HUD drawn over its crosshair; a text
@@ -66,7 +67,9 @@ std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names);
 // (tb::tb_line_breaks, the rules the toolkit wraps by), told as the two
 // lines' ends; empty when every break keeps them. Where wrapping broke, the
 // line must start between words, or inside a word (a phrase, in Japanese)
-// wider than the line by itself; where the text breaks itself ("\n"), the
+// wider than the line by itself, a Japanese phrase first between its words
+// ("前哨|基地から") and inside one of them only when it is wider than the
+// line too; where the text breaks itself ("\n"), the
 // writer chose, but no line starts with closing punctuation or a small
 // kana ("。", ".", "ァ") or ends with opening punctuation ("「").
 std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int width, tb::TBFontFace& font,

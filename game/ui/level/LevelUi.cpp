@@ -8,6 +8,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
+#include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
@@ -163,6 +164,7 @@ LevelUi::LevelUi(grelt::World& world, const std::shared_ptr<const MissionDescrip
     loadHud();
     m_controlKind = chooseControlKind();
     m_controls = createControls(m_controlKind);
+    noteControls();
     noteWindowsOver();
     m_controls->onResume();
     if (tb::TBWidget* hud = m_hudRoot.Get()) {
@@ -248,6 +250,13 @@ int LevelUi::chooseControlKind() {
     return DESKTOP;
 }
 
+void LevelUi::noteControls() const {
+    static constexpr const char* kNames[] = {"desktop", "touch", "pad", "tilt"};
+    if (EventLog* log = services().eventLog) {
+        log->write("controls", m_controlKind >= 0 && m_controlKind < 4 ? kNames[m_controlKind] : "unknown");
+    }
+}
+
 std::unique_ptr<IPlayerShipControls> LevelUi::createControls(int kind) {
     std::unique_ptr<IPlayerShipControls> controls;
     switch (kind) {
@@ -264,6 +273,7 @@ void LevelUi::refreshControlScheme() {
     const int kind = chooseControlKind();
     if (kind == m_controlKind) return;
     m_controlKind = kind;
+    noteControls();
     std::unique_ptr<IPlayerShipControls> next = createControls(kind);
     m_controls->onPause();
     m_controls = std::move(next);
@@ -272,6 +282,13 @@ void LevelUi::refreshControlScheme() {
 }
 
 PlayerShipControlsState LevelUi::getControlsState() {
+    // The lessons name the controls of the scheme in use, as soon as it
+    // changes (a finger on the screen of a battle played with the mouse):
+    // the level takes that scheme's controls before anything of the frame
+    // shows, so that the controls on the screen are the ones the lessons
+    // name. A pad that comes or goes opens the pause menu, whose closing
+    // makes the change.
+    if (!isPauseMenuOpen()) refreshControlScheme();
     PlayerShipControlsState state;
     const float frameTime = ui::gameFrameSeconds();
     if (controlsEnabled && m_controls != nullptr) {

@@ -41,9 +41,10 @@ struct SimpleEvent;
 // on the HUD's pause button, the pad's menu button, the back button
 // (Escape), when a game pad comes or goes, and when the application
 // resigns; it keeps the missile warning's loop; and it chooses the control
-// scheme anew whenever the pause menu closes: a game pad, else the touch
-// controls when a touch screen was used, else tilt when it is on and there
-// is an accelerometer, else the desktop's mouse and keys. Its HUD, overlays
+// scheme anew whenever the pause menu closes and, outside the pause menu,
+// every frame (the lessons follow the scheme in use at once): a game pad,
+// else the touch controls when a touch screen was used, else tilt when it
+// is on and there is an accelerometer, else the desktop's mouse and keys. Its HUD, overlays
 // and controls read and mark the level's world it is handed, which outlives
 // it.
 class LevelUi final : public grelt::NonCopyable,
@@ -139,6 +140,8 @@ public:
     void onSimpleEvent(const events::SimpleEvent& event);
 
 private:
+    // Tells the event log the controls the level took ("controls touch").
+    void noteControls() const;
     friend class PauseMenuPopup;
 
     void loadHud();

@@ -4,6 +4,7 @@
 #include "engine/world/World.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
+#include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -19,7 +20,10 @@ MissionFailedWindow::MissionFailedWindow(grelt::World& world, std::shared_ptr<co
     SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
     if (tb::TBWidget* root = ui::guiRoot()) SetRect(tb::TBRect(0, 0, root->GetRect().w, root->GetRect().h));
     ui::loadLayout(this, kLayout);
-    if (tb::TBWidget* description = GetWidgetByID(tb::TBID("txt_descr"))) utils::fadeInWidget(description, 2, 1500.0);
+    if (tb::TBWidget* description = GetWidgetByID(tb::TBID("txt_descr"))) {
+        description->SetText(translate(tb::TBID(descriptionKey(m_mission.get()))).c_str());
+        utils::fadeInWidget(description, 2, 1500.0);
+    }
     for (const char* id : {"btn_continue", "btn_retry", "txt_tips"}) {
         if (tb::TBWidget* widget = GetWidgetByID(tb::TBID(id))) widget->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
     }
@@ -29,6 +33,14 @@ MissionFailedWindow::MissionFailedWindow(grelt::World& world, std::shared_ptr<co
             if (auto* self = tb::TBSafeCast<MissionFailedWindow>(window.Get())) self->showButtons();
         },
         kButtonsDelay);
+}
+
+const char* MissionFailedWindow::descriptionKey(const MissionDescription* mission) {
+    // Only a mining trip carries cargo; a battle (a free hunt too) is lost
+    // with the ship, and so is an exploration's search.
+    if (mission != nullptr && mission->m_type == MissionType::MINING) return "MISSION_FAILED_DESCR_MINING";
+    if (mission != nullptr && mission->m_kind == MissionKind::EXPLORATION) return "MISSION_FAILED_DESCR_EXPLORATION";
+    return "MISSION_FAILED_DESCR";
 }
 
 void MissionFailedWindow::showButtons() {

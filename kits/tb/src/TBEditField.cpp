@@ -219,34 +219,38 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
             line->fragments.push_back(std::move(f));
         }
     };
+    // Puts pieces [from, to) on the lines in runs that end at a break of
+    // LEVEL or a stronger one: each run whole, on a new line when it does not
+    // fit beside what the line holds. A run wider than a line by itself
+    // starts a line of its own and breaks at the next weaker breaks inside
+    // it: a Japanese phrase first between its words, then a word where the
+    // rules between characters allow, as often as it must; what it cannot
+    // break at runs past the line's end.
+    auto put = [&](auto& self, size_t from, size_t to, TB_LINE_BREAK level) -> void {
+        for (size_t i = from; i < to;) {
+            size_t end = i + 1;
+            while (end < to && pieces[end].before < level) ++end;
+            if (!wrap || level == TB_LINE_BREAK_INSIDE_WORD || inked(i, end) <= width) {
+                place(i, end);
+            } else {
+                if (lines.back().width > 0) {
+                    lines.emplace_back();
+                    lines.back().wrapped = true;
+                }
+                self(self, i, end, static_cast<TB_LINE_BREAK>(level - 1));
+            }
+            i = end;
+        }
+    };
     for (size_t i = 0; i < pieces.size();) {
         if (pieces[i].newline) {
             lines.emplace_back();
             ++i;
             continue;
         }
-        // A word: the pieces up to the next break between words. It moves to
-        // a new line whole when it does not fit.
         size_t end = i + 1;
-        while (end < pieces.size() && !pieces[end].newline && pieces[end].before != TB_LINE_BREAK_BETWEEN_WORDS) ++end;
-        if (!wrap || inked(i, end) <= width) {
-            place(i, end);
-            i = end;
-            continue;
-        }
-        // A word wider than a line by itself starts a line of its own and
-        // breaks inside where the rules between characters allow, as often
-        // as it must; what it cannot break at runs past the line's end.
-        if (lines.back().width > 0) {
-            lines.emplace_back();
-            lines.back().wrapped = true;
-        }
-        for (size_t from = i; from < end;) {
-            size_t to = from + 1;
-            while (to < end && pieces[to].before == TB_LINE_BREAK_NONE) ++to;
-            place(from, to);
-            from = to;
-        }
+        while (end < pieces.size() && !pieces[end].newline) ++end;
+        put(put, i, end, TB_LINE_BREAK_BETWEEN_WORDS);
         i = end;
     }
     for (Line& l : lines) {

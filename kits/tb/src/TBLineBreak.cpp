@@ -1,9 +1,11 @@
 #include "tb/TBLineBreak.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <unicode/brkiter.h>
@@ -12,6 +14,8 @@
 #include <unicode/utext.h>
 
 #include "tb/TBFont.h"
+#include "TBLineBreakMaker.h"
+#include "TBPhraseModel.h"
 
 namespace tb {
 
@@ -83,29 +87,37 @@ const Range kHangul[] = {{0x1100, 0x11FF}, {0x3130, 0x318F}, {0xA960, 0xA97F}, {
 // (surrogates and private characters aside).
 bool east_asian(uint32_t cp) { return cp >= 0x2E80 && !(cp >= 0xD800 && cp <= 0xF8FF) && !in(kHangul, cp); }
 
+icu::BreakIterator* make_icu_line_breaker(const icu::Locale& locale, UErrorCode& status) {
+    return icu::BreakIterator::createLineInstance(locale, status);
+}
+
+std::atomic<TBLineBreakerMaker> g_make_line_breaker{make_icu_line_breaker};
+
 // ICU's line breaker for a locale. Making one reads ICU's rules (and, for
 // Japanese phrases, its dictionary), far more work than breaking a text, so
 // each thread keeps the one it made last: the game shows one language at a
-// time. Null when ICU has none.
+// time. Null when ICU could not make one; nothing of a failed attempt is
+// kept, so the next text asks again (memory that ran out while the phrase
+// dictionary loaded may be there by then).
 icu::BreakIterator* line_breaker(const char* locale) {
     struct Kept {
-        bool made = false;
         std::string locale;
         std::unique_ptr<icu::BreakIterator> breaker;
     };
     thread_local Kept kept;
-    if (kept.made && kept.locale == locale) return kept.breaker.get();
-    kept.made = true;
-    kept.locale = locale;
+    if (kept.breaker && kept.locale == locale) return kept.breaker.get();
     kept.breaker.reset();
+    kept.locale.clear();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale rules(locale);
     // Japanese lines break between phrases: a word and the particles that
     // follow it ("戦闘機を") stay together, as a Japanese reader expects.
     if (std::strcmp(rules.getLanguage(), "ja") == 0) rules.setKeywordValue("lw", "phrase", status);
     if (U_FAILURE(status)) return nullptr;
-    kept.breaker.reset(icu::BreakIterator::createLineInstance(rules, status));
-    if (U_FAILURE(status)) kept.breaker.reset();
+    std::unique_ptr<icu::BreakIterator> made(g_make_line_breaker.load()(rules, status));
+    if (U_FAILURE(status) || !made) return nullptr;
+    kept.locale = locale;
+    kept.breaker = std::move(made);
     return kept.breaker.get();
 }
 
@@ -125,7 +137,77 @@ bool word_letter(UChar32 cp) {
     }
 }
 
+// A character of a word written in kanji and katakana: such a run is one
+// word of Japanese ("一時停止", "銀河マップ", "中継基地"), whose parts no
+// phrase break comes between.
+bool kanji_or_katakana(uint32_t cp) {
+    if ((cp >= 0x30A1 && cp <= 0x30FA) || (cp >= 0x30FC && cp <= 0x30FF) || (cp >= 0x31F0 && cp <= 0x31FF) ||
+        (cp >= 0xFF66 && cp <= 0xFF9F) || cp == 0x3005 || cp == 0x3006) {
+        return true;
+    }
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_IDEOGRAPHIC) != 0;
+}
+
+// Spaces and the stops that end a sentence or a clause: a line may always
+// start after them.
+bool space_or_stop(uint32_t cp) {
+    switch (cp) {
+        case '\n': case '!': case ',': case '.': case ':': case ';': case '?': case 0x2026:
+        case 0x3001: case 0x3002: case 0xFF01: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F:
+            return true;
+        default: return tb_line_break_class(cp) == TB_LINE_BREAK_SPACE;
+    }
+}
+
+// The phrase model's boundaries, by the byte each character starts at;
+// empty when there is no model (memory ran out while it was read: the next
+// text reads it again).
+std::vector<bool> phrase_boundaries(const std::vector<uint32_t>& cps) {
+    const TBPhraseModel* model = nullptr;
+    try {
+        model = TBPhraseModel::Japanese();
+    } catch (const std::bad_alloc&) {
+        model = nullptr;
+    }
+    return model != nullptr ? model->Boundaries(cps) : std::vector<bool>();
+}
+
+// Japanese: ICU's breaks (`icu`, by byte) kept between phrases where the
+// phrase model agrees or a space or a stop comes before, and not inside a
+// run of kanji and katakana; the others, and the model's own, kept inside
+// phrases, where a phrase wider than its line breaks before it breaks
+// between any two characters.
+void japanese_phrases(const char* text, const std::vector<bool>& starts, const std::vector<uint32_t>& at,
+                      const std::vector<bool>& icu, std::vector<TB_LINE_BREAK>& breaks) {
+    std::vector<uint32_t> cps;
+    std::vector<size_t> bytes;
+    for (size_t b = 0; b < starts.size(); ++b) {
+        if (!starts[b]) continue;
+        cps.push_back(at[b]);
+        bytes.push_back(b);
+    }
+    const std::vector<bool> model = phrase_boundaries(cps);
+    for (size_t k = 1; k < cps.size(); ++k) {
+        const size_t b = bytes[k];
+        const uint32_t before = cps[k - 1];
+        const uint32_t after = cps[k];
+        // Without the model ICU's phrases are all there is.
+        const bool agreed = icu[b] && (model.empty() || model[k] || space_or_stop(before));
+        const bool word = kanji_or_katakana(before) && kanji_or_katakana(after);
+        if (text[b - 1] == '\n' || (agreed && !word)) {
+            breaks[b] = TB_LINE_BREAK_BETWEEN_WORDS;
+            continue;
+        }
+        const bool parted = icu[b] || (!model.empty() && model[k]);
+        if (parted && breaks[b] == TB_LINE_BREAK_INSIDE_WORD) breaks[b] = TB_LINE_BREAK_INSIDE_PHRASE;
+    }
+}
+
 }  // namespace
+
+void tb_set_line_breaker_maker(TBLineBreakerMaker maker) {
+    g_make_line_breaker = maker != nullptr ? maker : make_icu_line_breaker;
+}
 
 TB_LINE_BREAK_CLASS tb_line_break_class(uint32_t cp) {
     if (in(kCombining, cp)) return TB_LINE_BREAK_COMBINING;
@@ -183,7 +265,8 @@ std::vector<TB_LINE_BREAK> tb_line_breaks(const char* text, int length, const ch
         }
         return breaks;
     };
-    icu::BreakIterator* breaker = line_breaker(locale && *locale ? locale : "en");
+    const char* rules = locale && *locale ? locale : "en";
+    icu::BreakIterator* breaker = line_breaker(rules);
     if (!breaker) return between_characters();
     // ICU reads the UTF-8 text in place: its boundaries are byte offsets.
     UErrorCode status = U_ZERO_ERROR;
@@ -193,6 +276,8 @@ std::vector<TB_LINE_BREAK> tb_line_breaks(const char* text, int length, const ch
         utext_close(utext);
         return between_characters();
     }
+    const bool japanese = std::strcmp(icu::Locale(rules).getLanguage(), "ja") == 0;
+    std::vector<bool> icu_breaks(japanese ? breaks.size() : 0, false);
     for (int32_t p = breaker->next(); p != icu::BreakIterator::DONE && p < length; p = breaker->next()) {
         if (!starts[static_cast<size_t>(p)]) continue;
         // A Korean word keeps together: ICU breaks between any two Hangul
@@ -207,8 +292,13 @@ std::vector<TB_LINE_BREAK> tb_line_breaks(const char* text, int length, const ch
         const UChar32 left = static_cast<UChar32>(at[static_cast<size_t>(q)]);
         const UChar32 right = static_cast<UChar32>(at[static_cast<size_t>(p)]);
         if ((hangul(left) || hangul(right)) && word_letter(left) && word_letter(right)) continue;
-        breaks[static_cast<size_t>(p)] = TB_LINE_BREAK_BETWEEN_WORDS;
+        if (japanese) {
+            icu_breaks[static_cast<size_t>(p)] = true;
+        } else {
+            breaks[static_cast<size_t>(p)] = TB_LINE_BREAK_BETWEEN_WORDS;
+        }
     }
+    if (japanese) japanese_phrases(text, starts, at, icu_breaks, breaks);
     // The breaker still points at the text, but nothing asks it anything
     // before the next call gives it another.
     utext_close(utext);

@@ -283,7 +283,7 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
          "Пройдите все сюжетные миссии системы «Большая планета»."},
         {"lng_kr.txt", "quest_buy_item_custom_descr", {"레드 레이저"}, "레드 레이저를 구매하라."},
         {"lng_kr.txt", "quest_buy_item_custom_descr", {"픽셀 건"}, "픽셀 건을 구매하라."},
-        {"lng_kr.txt", "quest_money_earner_custom_descr", {"5,000"}, "5,000 크레딧을 벌어라."},
+        {"lng_kr.txt", "quest_money_earner_custom_descr", {"5,000"}, "5,000크레딧을 벌어라."},
         {"lng_en.txt", "quest_money_earner_custom_descr", {"5,000"}, "Earn 5,000 credits."},
         {"lng_en.txt", "quest_collect_gear_box_custom_descr", {"1"}, "Collect 1 gear box."},
         {"lng_en.txt", "quest_collect_gear_box_custom_descr", {"3"}, "Collect 3 gear boxes."},
@@ -293,8 +293,8 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
         {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"25\u00A0000"}, "25\u00A0000 кредитов"},
         {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 credit"},
         {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 credits"},
-        {"lng_ja.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 クレジット"},
-        {"lng_kr.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 크레딧"},
+        {"lng_ja.txt", "SOFT_CURR_AMOUNT", {"1"}, "1クレジット"},
+        {"lng_kr.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500크레딧"},
         // Japanese and Korean put no space between a figure and its unit.
         {"lng_en.txt", "NUMBER_AND_UNIT", {"2", "min"}, "2 min"},
         {"lng_ru.txt", "NUMBER_AND_UNIT", {"1,5", "с"}, "1,5 с"},
@@ -444,12 +444,33 @@ TEST(LanguageText, EachLanguageNamesEveryThingOneWay) {
         {"the boost key", {"OPTIONS_KEY_BOOST", "TUTORIAL_INFO_FIRST_ACTION_MOUSE"}},
         {"the pause key", {"OPTIONS_KEY_PAUSE", "TUTORIAL_INFO_FIRST_ACTION_MOUSE"}},
         {"the pad's right trigger", {"GAMEPAD_HELP_TEXT", "GAMEPAD_TUTORIAL_TEXT", "TUTORIAL_INFO_FIRST_MINING_PAD"}},
+        // The Ships button, the windows it opens and every text about the
+        // ship the player flies.
+        {"the player's ship",
+         {"HUD_SHIPS", "YOUR_SHIP", "YOU_OWN_THIS_SHIP", "EXCLUSIVE_SHIP", "BUY_SHIP_TITLE", "BUY_SHIP_QUESTION",
+          "SELL_SHIP_TITLE", "SELL_SHIP_QUESTION", "SHIP_INFO_TITLE", "UNSUPPORTED_BY_SHIP", "MISSION_FAILED_TIP",
+          "MISSION_FAILED_DESCR", "TUTORIAL_INFO_FIRST_INVENTORY", "TUTORIAL_INFO_FIRST_SHIPS_LIST",
+          "hangar_notification_new_ship", "HUD_SHIP_CANNOT_BE_LOST_YET", "local_notification_every_day"}},
+        {"later", {"LATER", "REVIEW_LATER"}},
+        {"loading a saved game",
+         {"LOAD_GAME", "MAIN_MENU_LOAD_GAME", "LOAD_GAME_CONFIRM", "SAVE_CANNOT_BE_LOADED", "SAVE_KEPT_ASIDE"}},
+        // The HUD's bar and button, the key and the ship's upgrades of it,
+        // and the lessons that name it; the acceleration upgrades are
+        // another thing (a check below).
+        {"the boost",
+         {"HUD_BAR_BOOST", "HUD_BTN_BOOST", "OPTIONS_KEY_BOOST", "SHIP_UPGRADE_PARAM_ACCELERATION_RESTORE_TIME",
+          "SHIP_UPGRADE_PARAM_ACCELERATION_THRUST", "SHIP_UPGRADE_PARAM_ACCELERATION_TIME", "WARNING_MISSILE",
+          "GAMEPAD_HELP_TEXT", "GAMEPAD_TUTORIAL_TEXT", "TUTORIAL_INFO_FIRST_ACTION", "TUTORIAL_INFO_FIRST_ACTION_MOUSE"}},
+        {"steering", {"OPTIONS_KEY_STEER", "GAMEPAD_HELP_TEXT", "GAMEPAD_TUTORIAL_TEXT"}},
     };
     struct Name {
         const char* file;
         const char* thing;
         const char* form;
         std::vector<const char*> otherNames;
+        // Words that hold another name but are other things (a cargo ship,
+        // "輸送船", beside the player's "機体"): not read as that name.
+        std::vector<const char*> otherThings = {};
     };
     const std::vector<Name> names = {
         {"lng_en.txt", "the scanning probe", "(P|p)robe", {}},
@@ -483,9 +504,10 @@ TEST(LanguageText, EachLanguageNamesEveryThingOneWay) {
         {"lng_en.txt", "Foggy", "Foggy", {}},
         {"lng_ru.txt", "Foggy", "Фогги", {}},
         {"lng_ja.txt", "Foggy", "フォギー", {}},
-        // Bare, 포기 reads "giving up", which is what it means where a
-        // verb follows it.
-        {"lng_kr.txt", "Foggy", "포기 성계", {"포기(?! 성계|하|할)"}},
+        // Written 포기, the name reads "giving up" (which 포기 means where a
+        // verb follows it: "포기할까요?"); 퍼기 reads as a name, as 커피 does
+        // for "coffee".
+        {"lng_kr.txt", "Foggy", "퍼기", {"포기(?!하|할|한|했)"}},
         {"lng_en.txt", "Cold", "Cold", {}},
         {"lng_ru.txt", "Cold", "Колд", {}},
         {"lng_ja.txt", "Cold", "コールド", {}},
@@ -571,6 +593,32 @@ TEST(LanguageText, EachLanguageNamesEveryThingOneWay) {
         {"lng_ru.txt", "the pad's right trigger", "(П|п)равый курок", {}},
         {"lng_ja.txt", "the pad's right trigger", "右トリガー", {}},
         {"lng_kr.txt", "the pad's right trigger", "오른쪽 트리거", {}},
+        {"lng_en.txt", "the player's ship", "(S|s)hip", {"vessel", "spacecraft"}},
+        {"lng_ru.txt", "the player's ship", "(К|к)орабл", {"(С|с)удн", "(З|з)вездол"}},
+        // A fighter craft is 機体 in Japanese, the enemy's too ("敵の機体");
+        // 船 stays in the names of other ships and of what holds them.
+        {"lng_ja.txt", "the player's ship", "機体", {"艦船", "船"}, {"輸送船", "難破船", "造船所", "船団", "船体"}},
+        {"lng_kr.txt", "the player's ship", "함선", {"기체", "우주선"}},
+        {"lng_en.txt", "later", "^Later$", {}},
+        {"lng_ru.txt", "later", "^Позже$", {}},
+        {"lng_ja.txt", "later", "^あとで$", {"後で(?!す)"}},  // not "%s後です", after a time
+        {"lng_kr.txt", "later", "^나중에$", {}},
+        {"lng_en.txt", "loading a saved game", "(L|l)oad", {"could not be read"}},
+        {"lng_ru.txt", "loading a saved game", "(З|з)агруз", {"прочитать"}},
+        // The loading screen (読み込み中) and a menu built again (再読み込み)
+        // are no saved game loaded.
+        {"lng_ja.txt", "loading a saved game", "ロード", {"読み込"}, {"読み込み中", "再読み込み"}},
+        {"lng_kr.txt", "loading a saved game", "불러오|불러올", {"읽을 수"}},
+        {"lng_en.txt", "the boost", "(B|b)oost|BOOST", {}},
+        // Форсаж, as Russian games call it: Ускорение is the acceleration
+        // upgrade, which English keeps apart.
+        {"lng_ru.txt", "the boost", "(Ф|ф)орсаж|ФОРСАЖ", {"ускорени", "УСКОРЕНИЕ", "«Ускорение»"}},
+        {"lng_ja.txt", "the boost", "ブースト", {}},
+        {"lng_kr.txt", "the boost", "부스트", {}},
+        {"lng_en.txt", "steering", "(S|s)teer", {}},
+        {"lng_ru.txt", "steering", "(П|п)оворот", {"(К|к)урс"}},
+        {"lng_ja.txt", "steering", "操縦", {}},
+        {"lng_kr.txt", "steering", "조종", {}},
     };
     for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
         SCOPED_TRACE(file);
@@ -597,14 +645,124 @@ TEST(LanguageText, EachLanguageNamesEveryThingOneWay) {
             for (const char* other : name.otherNames) {
                 const std::regex wrong(other);
                 for (const std::string& key : keys) {
-                    const std::string text = table.GetString(tb::TBID(key.c_str()));
+                    std::string text = table.GetString(tb::TBID(key.c_str()));
+                    for (const std::string thing : name.otherThings) {
+                        for (std::size_t at = text.find(thing); at != std::string::npos; at = text.find(thing, at)) {
+                            text.replace(at, thing.size(), "_");
+                        }
+                    }
                     EXPECT_FALSE(std::regex_search(text, wrong))
                         << name.thing << " is \"" << name.form << "\", but " << key << " calls it \"" << other
                         << "\": " << text;
                 }
             }
         }
-        EXPECT_GE(checked, 25) << "each language names the things its texts share";
+        EXPECT_GE(checked, 33) << "each language names the things its texts share";
+    }
+}
+
+// The solar systems are named alike in each language: each name bare,
+// without the language's word for a system ("포기 성계" beside "콜드"), and
+// each free hunt's board under the name the galaxy map shows.
+TEST(LanguageText, TheSolarSystemsAreNamedAlike) {
+    const struct {
+        const char* system;
+        const char* board;
+    } systems[] = {{"ss_flamy", "LEADERBOARD_FLAMY"}, {"ss_big_planet", "LEADERBOARD_BIG_PLANET"},
+                   {"ss_foggy", "LEADERBOARD_FOGGY"}, {"ss_cold", "LEADERBOARD_COLD"},
+                   {"ss_cloudy", "LEADERBOARD_CLOUDY"}, {"ss_daar", nullptr}};
+    for (const auto& [file, systemWord] : {std::pair{"lng_en.txt", "(S|s)ystem"}, std::pair{"lng_ru.txt", "(С|с)истем"},
+                                           std::pair{"lng_ja.txt", "星系"}, std::pair{"lng_kr.txt", "성계"}}) {
+        ScopedLanguage language(readLanguageFile(file));
+        const std::regex word(systemWord);
+        for (const auto& entry : systems) {
+            const std::string name = language.table().GetString(tb::TBID(entry.system));
+            EXPECT_FALSE(std::regex_search(name, word)) << file << ": " << entry.system << " is \"" << name
+                                                        << "\", not the bare name the others are";
+            if (entry.board == nullptr) continue;
+            const std::string board = language.table().GetString(tb::TBID(entry.board));
+            EXPECT_TRUE(board.size() >= name.size() && board.compare(board.size() - name.size(), name.size(), name) == 0)
+                << file << ": " << entry.board << " \"" << board << "\" does not end with the system's name \"" << name
+                << "\"";
+        }
+    }
+}
+
+// A figure and its unit (an amount of credits, minutes, seconds) are joined
+// in every text as the language's NUMBER_AND_UNIT joins them: with a space
+// in English and Russian, without one in Japanese and Korean ("%sクレジット"
+// as "2分").
+TEST(LanguageText, AFigureAndItsUnitAreJoinedOneWay) {
+    const struct {
+        const char* file;
+        const char* units;
+    } languages[] = {{"lng_en.txt", "credit|min\\b"},
+                     {"lng_ru.txt", "кредит|мин\\b"},
+                     {"lng_ja.txt", "クレジット|分|秒"},
+                     {"lng_kr.txt", "크레딧|분|초"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.file);
+        const std::string data = readLanguageFile(language.file);
+        ScopedLanguage table(data);
+        const std::string joined = formatText(table.table().GetString(tb::TBID("NUMBER_AND_UNIT")), {"1", "u"});
+        ASSERT_TRUE(joined.size() >= 2 && joined.front() == '1' && joined.back() == 'u') << joined;
+        const std::string joiner = joined.substr(1, joined.size() - 2);
+        // A conversion, what stands between it and its unit (a plural arm's
+        // opening is part of the unit), and the unit.
+        const std::regex figure(std::string("%([0-9]+\\$)?[-+ #0-9.lh]*[sdiu]( *)(\\{one\\{)?(") + language.units + ")");
+        int found = 0;
+        for (const std::string& key : keysOf(data)) {
+            const std::string text = table.table().GetString(tb::TBID(key.c_str()));
+            for (std::sregex_iterator it(text.begin(), text.end(), figure), end; it != end; ++it) {
+                ++found;
+                EXPECT_EQ((*it)[2].str(), joiner) << key << " joins a figure and its unit otherwise than NUMBER_AND_UNIT \""
+                                                  << joined << "\": " << text;
+            }
+        }
+        EXPECT_GE(found, 2) << "the amounts of credits";
+    }
+}
+
+// Two things English keeps apart are two things in every language: the
+// acceleration upgrades and the boost.
+TEST(LanguageText, TheAccelerationIsNotTheBoost) {
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        ScopedLanguage language(readLanguageFile(file));
+        const std::string acceleration = language.table().GetString(tb::TBID("SHIP_UPGRADE_KIND_ACCELERATION"));
+        const std::string boost = language.table().GetString(tb::TBID("HUD_BAR_BOOST"));
+        EXPECT_EQ(boost.find(acceleration), std::string::npos) << file << ": the boost is \"" << boost << "\"";
+        EXPECT_EQ(acceleration.find(boost), std::string::npos) << file << ": the acceleration is \"" << acceleration << "\"";
+    }
+}
+
+// A window's title says what the window is about, never what its button
+// does ("확인" over a "확인" button); what English asks, every language asks,
+// and a sale's price is asked about in the languages that end a question
+// after it (Japanese and Korean ask before the price is shown).
+TEST(LanguageText, TitlesSayWhatAWindowIsAndQuestionsAsk) {
+    const std::string english = readLanguageFile("lng_en.txt");
+    tb::TBLanguage en;
+    ASSERT_TRUE(en.LoadData(english.data(), english.size()));
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string data = readLanguageFile(file);
+        ScopedLanguage language(data);
+        const auto text = [&language](const char* key) { return std::string(language.table().GetString(tb::TBID(key))); };
+        for (const char* title : {"CONFIRMATION_TITLE", "INFORMATION_TITLE"}) {
+            for (const char* button : {"OK", "CANCEL", "YES", "NO"}) {
+                EXPECT_NE(text(title), text(button)) << title << " reads as the button " << button;
+            }
+        }
+        const auto asks = [](const std::string& said) {
+            return said.ends_with("?") || said.ends_with("\uFF1F");
+        };
+        for (const std::string& key : keysOf(english)) {
+            if (!asks(en.GetString(tb::TBID(key.c_str())))) continue;
+            EXPECT_TRUE(asks(text(key.c_str()))) << key << " is no question: " << text(key.c_str());
+        }
+        if (std::string(file) == "lng_ja.txt" || std::string(file) == "lng_kr.txt") {
+            EXPECT_TRUE(asks(text("SELL_SHIP_QUESTION"))) << "a label where English asks: " << text("SELL_SHIP_QUESTION");
+        }
     }
 }
 

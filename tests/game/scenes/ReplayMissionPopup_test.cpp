@@ -1,5 +1,6 @@
 #include "game/scenes/ReplayMissionPopup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "tb/TBCore.h"
+#include "tb/TBEditField.h"
 #include "tb/TBFont.h"
 #include "tb/TBImageManager.h"
 #include "tb/TBSkin.h"
@@ -69,6 +71,29 @@ TEST_F(ReplayMissionPopupTest, OnlyMainMissionsAreListedNumberedInStoryOrder) {
         popup->Die();
         frames(2);
     }
+}
+
+// Every mission's button is as tall as the tallest, whatever its text's
+// lines: the first system's last replay text takes a line where the others
+// take two.
+TEST_F(ReplayMissionPopupTest, EveryMissionsButtonIsOneSize) {
+    scaleAsOn(1280);
+    ReplayMissionPopup* popup = ReplayMissionPopup::open(SS_FLAMY);
+    frames(2);
+    const std::vector<tb::TBWidget*> rows = buttons(popup);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<int> lines;
+    for (tb::TBWidget* row : rows) {
+        auto* text = tb::TBSafeCast<tb::TBEditField>(row->GetContentRoot()->GetLastChild()->GetLastChild());
+        ASSERT_NE(text, nullptr);
+        lines.push_back(static_cast<int>(text->LayoutText(text->GetPaddingRect().w).size()));
+        EXPECT_EQ(row->GetRect().h, rows.front()->GetRect().h) << textsOf(row)[1];
+        EXPECT_EQ(row->GetRect().w, rows.front()->GetRect().w) << textsOf(row)[1];
+    }
+    EXPECT_NE(*std::min_element(lines.begin(), lines.end()), *std::max_element(lines.begin(), lines.end()))
+        << "texts of different lengths";
+    popup->Die();
+    frames(2);
 }
 
 // On a small screen a row's text would be a few pixels high: the row keeps

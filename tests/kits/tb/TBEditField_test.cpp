@@ -125,9 +125,10 @@ TEST_F(EditFieldLines, ASingleLineShowsItsBreaksAsSpaces) {
 
 // The game's own fonts and texts: each language's sentences laid out by the
 // field at widths where the rules between characters alone broke Japanese
-// inside a word ("追|い払え", "ア|ヴァロン"). Japanese breaks between phrases,
-// Korean between words, and English and Russian as they did before the
-// language decided, but after a hyphen.
+// inside a word ("追|い払え", "ア|ヴァロン"), and where ICU's phrases alone
+// did ("狙|おう"). Japanese breaks between phrases, Korean between words,
+// and English and Russian as they did before the language decided, but
+// after a hyphen.
 class EditFieldLanguages : public TBCoreFixture {
 protected:
     void SetUp() override {
@@ -158,6 +159,13 @@ TEST_F(EditFieldLanguages, LinesBreakAsTheLanguageBreaksThem) {
     };
     const char* objective = "前哨基地から襲撃者を追い払え";
     const char* craft = "設計図パーツ5つとクリスタル20個でアヴァロンを建造しよう。";
+    const char* aim = "敵の機体ではなく、その前方の枠を狙おう。弾はそこで敵に当たる。マウスで照準を合わせよう。"
+                      "薄いマークの敵は射程外。もっと近づこう。";
+    const char* mouseLesson = "マウスで操縦しよう。ポインターが中心から離れるほど大きく曲がる。射撃：左ボタンまたは"
+                              "スペースキー（長押し）。ミサイル：右ボタンまたはF。ブースト：Shift（長押し）。"
+                              "「ブースト」バーが残っている間、一気に距離を詰められる。一時停止：Escか「II」ボタン。";
+    const char* touchLesson = "左のスティックで操縦しよう。「射撃」を長押しで撃ち、「ミサイル」でミサイルを発射。"
+                              "「ブースト」を長押しすると「ブースト」バーが残っている間、一気に距離を詰められる。";
     const Case cases[] = {
         // The first battle's objective: "追|い払え" before.
         {"the objective keeps 追い払え whole", "ja", "Orb_ja", objective, 185, "前哨基地から襲撃者を|追い払え"},
@@ -168,9 +176,37 @@ TEST_F(EditFieldLanguages, LinesBreakAsTheLanguageBreaksThem) {
         // The craft window's Avalon: "…でア|ヴァロンを…" before.
         {"the craft text keeps アヴァロンを whole", "ja", "Orb_ja", craft, 289,
          "設計図パーツ5つとクリスタル20個で|アヴァロンを建造しよう。"},
-        {"and breaks only between phrases", "ja", "Orb_ja", craft, 146, "設計図パーツ5つと|クリスタル20個で|アヴァロンを建造|しよう。"},
+        {"and breaks only between phrases (アヴァロンを建造|しよう。 by ICU's phrases alone)", "ja", "Orb_ja", craft, 146,
+         "設計図パーツ5つと|クリスタル20個で|アヴァロンを|建造しよう。"},
         {"a phrase wider than the line starts one and breaks between characters, never before a small kana", "ja",
          "Orb_ja", craft, 54, "設計図|パーツ|5つと|クリスタ|ル|20個で|アヴァ|ロンを|建造|しよう。"},
+        // Where ICU's phrases parted one of the game's words, at the widths
+        // they did: "…を狙|おう。", "射程|外。", "一時|停止", "クリック|すると",
+        // "銀河|マップ", "戻って|きた。", "「射撃」|を", "長押し|すると". Each
+        // stays whole, on the line where its phrase starts.
+        {"the aim lesson keeps 狙おう whole", "ja", "Orb_ja", aim, 252,
+         "敵の機体ではなく、その前方の枠を|狙おう。弾はそこで敵に当たる。|マウスで照準を合わせよう。薄い|"
+         "マークの敵は射程外。もっと近づこう。"},
+        {"and 射程外", "ja", "Orb_ja", aim, 232,
+         "敵の機体ではなく、その前方の|枠を狙おう。弾はそこで|敵に当たる。マウスで照準を|合わせよう。薄いマークの敵は|"
+         "射程外。もっと近づこう。"},
+        {"the mouse lesson keeps 一時停止 whole", "ja", "Orb_ja", mouseLesson, 219,
+         "マウスで操縦しよう。ポインターが|中心から離れるほど大きく|曲がる。射撃：左ボタンまたは|スペースキー（長押し）。|"
+         "ミサイル：右ボタンまたはF。|ブースト：Shift（長押し）。|「ブースト」バーが残っている間、|一気に距離を詰められる。|"
+         "一時停止：Escか「II」ボタン。"},
+        {"the galaxy map's hint keeps クリックすると whole", "ja", "Orb_ja", "光の一つ一つが星系です。開放した星系をクリックするとそこへ飛べます。",
+         179, "光の一つ一つが星系です。|開放した星系を|クリックするとそこへ|飛べます。"},
+        {"the system map's hint keeps 銀河マップ whole", "ja", "Orb_ja",
+         "ロケーションをクリックするとミッションが表示されます。ジャンプゲートから銀河マップへ行けます。", 198,
+         "ロケーションをクリックすると|ミッションが表示されます。|ジャンプゲートから|銀河マップへ行けます。"},
+        {"a location's details keep 戻ってきた whole", "ja", "Orb_ja", "襲撃者が中継基地に戻ってきた。3ウェーブだ。", 186,
+         "襲撃者が中継基地に|戻ってきた。3ウェーブだ。"},
+        {"the touch lesson starts no line with を", "ja", "Orb_ja", touchLesson, 131,
+         "左のスティックで|操縦しよう。|「射撃」を長押しで|撃ち、「ミサイル」で|ミサイルを発射。|「ブースト」を|長押しすると|"
+         "「ブースト」バーが|残っている間、|一気に距離を|詰められる。"},
+        {"and keeps 長押しすると whole", "ja", "Orb_ja", touchLesson, 188,
+         "左のスティックで操縦しよう。|「射撃」を長押しで撃ち、|「ミサイル」でミサイルを|発射。「ブースト」を|"
+         "長押しすると「ブースト」|バーが残っている間、|一気に距離を詰められる。"},
         // Korean: ICU alone would break between any two syllables.
         {"a long Korean tip", "ko", "Orb_kr", "탐사 임무에는 스캔할 가치가 있는 컨테이너가 숨어 있습니다.", 191,
          "탐사 임무에는 스캔할 |가치가 있는 컨테이너가 |숨어 있습니다."},

@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 
+#include "kits/tb/src/TBLineBreakMaker.h"
 #include "tb/TBFont.h"
 
 using namespace tb;
@@ -74,8 +77,9 @@ TEST(LineBreak, ClassesTheCharactersTheRulesNameForChecks) {
     for (const Case& c : cases) EXPECT_EQ(tb_line_break_class(c.cp), c.cls) << std::hex << c.cp;
 }
 
-// The text with "|" where a line may break between words and "~" where
-// only a word wider than its line breaks.
+// The text with "|" where a line may break between words, "/" where only a
+// Japanese phrase wider than its line breaks, and "~" where only a word
+// wider than its line breaks.
 std::string Marked(const char* text, const char* locale) {
     const int length = static_cast<int>(std::strlen(text));
     const std::vector<TB_LINE_BREAK> breaks = tb_line_breaks(text, length, locale);
@@ -83,6 +87,7 @@ std::string Marked(const char* text, const char* locale) {
     std::string out;
     for (int i = 0; i < length && i < static_cast<int>(breaks.size()); ++i) {
         if (breaks[i] == TB_LINE_BREAK_BETWEEN_WORDS) out += '|';
+        if (breaks[i] == TB_LINE_BREAK_INSIDE_PHRASE) out += '/';
         if (breaks[i] == TB_LINE_BREAK_INSIDE_WORD) out += '~';
         out += text[i];
     }
@@ -115,6 +120,59 @@ TEST(LineBreak, BreaksATextAsItsLanguageDoes) {
         {"nothing at the start of a text", "en", "a", "a"},
     };
     for (const Case& c : cases) EXPECT_EQ(Marked(c.text, c.locale), c.marked) << c.why;
+}
+
+// The game's Japanese texts where ICU's phrases alone parted a word: each
+// word stays whole between phrases, and the places where ICU (or the phrase
+// model alone) parted it are kept for a phrase wider than its line.
+TEST(LineBreak, JapaneseKeepsTheGamesWordsWhole) {
+    struct Case {
+        const char* why;
+        const char* text;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {"a verb's stem with its ending (狙|おう)", "その前方の枠を狙おう。", "そ~の/前~方~の|枠~を|狙/お~う。"},
+        {"a word of kanji (射程|外), and a verb (近づ|こう)", "薄いマークの敵は射程外。もっと近づこう。",
+         "薄~い|マー~ク~の|敵~は|射~程/外。|もっ~と|近~づ/こ~う。"},
+        {"a word of kanji (一時|停止), a line free after a stop", "一時停止：Escか「II」ボタン。",
+         "一~時/停~止：|Esc~か|「II」/ボ~タ~ン。"},
+        {"a noun with する (クリック|すると)", "開放した星系をクリックするとそこへ飛べます。",
+         "開~放~し~た|星~系~を|ク~リッ~ク/す~る~と|そ~こ~へ|飛~べ~ま~す。"},
+        {"kanji and katakana (銀河|マップ)", "ジャンプゲートから銀河マップへ行けます。",
+         "ジャ~ン~プ~ゲー~ト~か~ら|銀~河/マッ~プ~へ|行~け~ま~す。"},
+        {"a verb and its helper (戻って|きた), and words the phrase model parts (中|継基地)",
+         "襲撃者が中継基地に戻ってきた。", "襲~撃/者~が|中~継/基~地~に|戻っ~て/き~た。"},
+        {"a particle with its noun (「射撃」|を)", "「射撃」を長押しで撃ち、", "「射~撃」/を|長~押~し~で|撃~ち、"},
+        {"and a noun with する (長押し|すると)", "「ブースト」を長押しすると", "「ブー~ス~ト」/を|長~押~し/す~る~と"},
+        {"a word the phrase model parts alone (と|どめ)", "とどめを刺せ。", "と/ど~め~を|刺~せ。"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Marked(c.text, "ja"), c.marked) << c.why;
+}
+
+// ICU's line breaker for a locale that ICU could not make (memory ran out
+// while its phrase data loaded) is made again for the next text, rather
+// than the text being broken between any characters for the rest of the
+// run.
+icu::BreakIterator* failOnce(const icu::Locale& locale, UErrorCode& status) {
+    static int calls = 0;
+    if (calls++ == 0) {
+        status = U_MEMORY_ALLOCATION_ERROR;
+        return nullptr;
+    }
+    return icu::BreakIterator::createLineInstance(locale, status);
+}
+
+TEST(LineBreak, ALineBreakerThatFailedIsMadeAgainForTheNextText) {
+    // A thread of its own: each thread keeps the breaker it made last.
+    std::thread([] {
+        tb_set_line_breaker_maker(failOnce);
+        const std::string failed = Marked("敵の戦闘機を追い払え。", "ja");
+        const std::string next = Marked("敵の戦闘機を追い払え。", "ja");
+        tb_set_line_breaker_maker(nullptr);
+        EXPECT_EQ(failed, "敵|の|戦|闘|機|を|追|い|払|え。") << "without ICU, between characters";
+        EXPECT_EQ(next, "敵~の|戦~闘~機~を|追~い|払~え。") << "ICU made again";
+    }).join();
 }
 
 // Bytes that are no UTF-8 are each a character of their own, as the fonts

@@ -113,9 +113,10 @@ TEST(LayoutCheckPasses, DrawOnTheThreadsAskedForOrTheirShareOfTheProcessors) {
 
 // The check judges a wrapping text's breaks by the rules the toolkit wraps
 // by, for the pass's language: lines laid out by rules between characters
-// alone ("追|い払え") are told in Japanese and pass in English; a phrase may
-// break inside only when it alone is wider than the line; a Korean word
-// never. The texts are the game's, measured by the fallback face (7 px a
+// alone ("追|い払え"), or by ICU's phrases alone ("狙|おう"), are told in
+// Japanese and pass in English; a phrase may break inside only when it
+// alone is wider than the line, and then between its words first; a Korean
+// word never. The texts are the game's, measured by the fallback face (7 px a
 // character).
 TEST(LayoutCheckLineBreaks, JudgesBreaksByTheLanguagesRules) {
     tb::TBFontDescription description;
@@ -135,6 +136,19 @@ TEST(LayoutCheckLineBreaks, JudgesBreaksByTheLanguagesRules) {
          "between lines): \"撃者を追\" / \"い払え\""},
         {"the same lines in English", "en", {"前哨基地から襲撃者を追", "い払え"}, 11, ""},
         {"Japanese broken between phrases", "ja", {"前哨基地から襲撃者を", "追い払え"}, 11, ""},
+        // Where ICU's phrases alone broke the game's words (狙|おう, 射程|外),
+        // a phrase break was there to take.
+        {"a verb's ending cut from its stem", "ja", {"その前方の枠を狙", "おう。"}, 8,
+         "a line break breaks the language's rules (a word (a phrase, in Japanese) that fits on a line is split "
+         "between lines): \"の枠を狙\" / \"おう。\""},
+        {"a word of kanji split", "ja", {"薄いマークの敵は射程", "外。もっと近づこう。"}, 10,
+         "a line break breaks the language's rules (a word (a phrase, in Japanese) that fits on a line is split"},
+        {"a particle starting a line", "ja", {"左のスティックで操縦しよう。「射撃」", "を長押しで撃ち、"}, 18,
+         "a line break breaks the language's rules (a word (a phrase, in Japanese) that fits on a line is split"},
+        {"a phrase wider than the line, broken between its words", "ja", {"前哨", "基地から"}, 5, ""},
+        {"but not inside a word of it that fits", "ja", {"前哨基", "地から"}, 5,
+         "a line break breaks the language's rules (a word that fits on a line is split between lines inside a "
+         "phrase wider than the line): \"前哨基\" / \"地から\""},
         {"a phrase wider than the line, broken between characters", "ja", {"アヴァ", "ロンを", "建造"}, 3, ""},
         {"but never before a small kana", "ja", {"アヴ", "ァロンを"}, 3,
          "a line break breaks the language's rules (a line starts with closing punctuation or a small kana)"},
@@ -247,6 +261,18 @@ TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
                 "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
                 "touching_title (TBTextField): its text runs into touching_close (TBButton)",
                 "too_wide (TBWindow): the window does not fit the screen: 240x8 at 480,"});
+}
+
+// Buttons beside each other are one size: a column's button made wider by
+// its longer label, one made lower by its font, and a row's button made
+// lower by its skin are told; a row's buttons may differ in width, and a
+// column's buttons that span it are one size whatever their labels. The check before this kind passed
+// the layout.
+TEST_F(ZorvaLayout, ButtonsOfOneKindBesideEachOtherOfAnotherSizeAreReported) {
+    expectOnly("button_sizes.tb.txt",
+               {"menu_longer (TBButton): a button of another size than the buttons above and below it: ",
+                "menu_lower (TBButton): a button of another size than the buttons beside it: ",
+                "row_lower (TBButton): a button of another size than the buttons beside it: "});
 }
 
 // Texts too small to read at the smallest window: a capital under 8 px, a

@@ -1212,6 +1212,34 @@ TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls
     }
 }
 
+// A finger on the screen of the first battle played with the mouse, during
+// its introduction: the level takes the touch controls before the first
+// lesson shows, so the lesson, which the game now words for a touch
+// screen (the stick, FIRE, MSL, BOOST), names the controls on the screen.
+TEST_F(ZorvaMission, AFingerInABattlePlayedWithTheMouseBringsTheTouchControlsBeforeItsLesson) {
+    ASSERT_TRUE(seedProfile({}));
+    const fs::path input = dir / "finger.txt";
+    std::ofstream(input) << "level+30 touch began 5 160 90\n"
+                            "level+31 touch ended 5 160 90\n";
+    const fs::path logFile = dir / "finger.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333333 --frames 1500 --mission ss_flamy_battle_1"
+                                  " --auto-continue --input '" + input.string() + "' --event-log '" + logFile.string() + "'");
+    const std::string log = readFile(logFile);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    const auto at = [&entries](const std::string& text) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].find(text) != std::string::npos) return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    ASSERT_GE(at(" controls desktop"), 0) << "the mouse's controls first\n" << log;
+    ASSERT_GE(at(" tutorial TUTORIAL_STAGE_FIRST_ACTION"), 0) << log;
+    EXPECT_GT(at(" controls touch"), at(" controls desktop")) << log;
+    EXPECT_LT(at(" controls touch"), at(" tutorial TUTORIAL_STAGE_FIRST_ACTION"))
+        << "the touch controls are on the screen when the lesson names them\n" << log;
+}
+
 // The relay's second battle is fought in its three waves: one raider at a
 // time, the next coming out of a portal only once the one before it has
 // fallen, at 30 and at 60 frames a second. The hunting hand plays it, the

@@ -42,10 +42,13 @@ TB_LINE_BREAK_CLASS tb_line_break_class(uint32_t cp);
 // text itself breaks); `spaces` tells whether spaces lie between the two.
 bool tb_line_break_allowed(uint32_t before, bool spaces, uint32_t after);
 
-// What a line may do just before a byte of a text.
+// What a line may do just before a byte of a text, from the weakest break
+// to the strongest.
 enum TB_LINE_BREAK : uint8_t {
     TB_LINE_BREAK_NONE,           // go on: inside a character, or no break
     TB_LINE_BREAK_INSIDE_WORD,    // break only if the word is wider than its line
+    TB_LINE_BREAK_INSIDE_PHRASE,  // between the words of a Japanese phrase: break
+                                  // only if the phrase is wider than its line
     TB_LINE_BREAK_BETWEEN_WORDS   // break where the line is full
 };
 
@@ -54,7 +57,16 @@ enum TB_LINE_BREAK : uint8_t {
 // English rules when null or empty. After a "\n" of the text a line may
 // break between words; at the text's start it may not. When ICU cannot
 // break for the locale, every break the rules between characters allow is
-// one between words.
+// one between words; ICU is asked again for the next text.
+//
+// Japanese lines break between phrases where two readers agree: ICU's
+// phrases and a phrase model (BudouX's); each of them alone parts some of
+// the game's words ("狙|おう", "中|継基地"). A break after a space or a
+// stop is always one. A run of kanji and katakana is one word
+// ("一時停止", "銀河マップ"): it never parts between phrases. Where only one
+// reader, or the rule of the runs, parts a phrase, a phrase wider than its
+// line may break there first (inside the phrase, "前哨|基地から"), and a word
+// that is still too wide between its characters.
 std::vector<TB_LINE_BREAK> tb_line_breaks(const char* text, int length, const char* locale);
 
 }  // namespace tb

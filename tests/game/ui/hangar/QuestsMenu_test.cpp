@@ -121,7 +121,7 @@ TEST_F(QuestsMenuTest, TheClaimedCreditsAgreeWithTheirNumber) {
         {"data/gui/language/lng_ru.txt", 3, "+ 3 кредита!"},
         {"data/gui/language/lng_ru.txt", 5000, "+ 5\u00A0000 кредитов!"},
         {"data/gui/language/lng_en.txt", 1, "+ 1 credit!"},
-        {"data/gui/language/lng_ja.txt", 2500, "+ 2,500 クレジット!"},
+        {"data/gui/language/lng_ja.txt", 2500, "+ 2,500クレジット!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/app/GlobalIds.h"
@@ -12,7 +13,9 @@
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SpeedControlTutorialAnimation.h"
+#include "game/ui/common/ControlScheme.h"
 #include "game/ui/controls/Joystick.h"
+#include "game/ui/controls/Touch.h"
 #include "game/ui/level/LevelHud.h"
 #include "tests/game/ui/level/LevelUiFixture.h"
 
@@ -130,6 +133,46 @@ TEST_F(LevelUiTest, APadConnectedMidLevelOpensTheMenuAndContinueHandsThePadTheSh
     EXPECT_TRUE(level.isUiVisible());
     EXPECT_EQ(level.getControlKind(), LevelUi::GAMEPAD);
     EXPECT_EQ(flow.receiver, dynamic_cast<controls::Joystick*>(level.getControls()));
+}
+
+// A finger on the screen of a battle played with the mouse: the lessons
+// now name the touch controls (the game's texts follow the scheme in use
+// from the next frame), and the level shows those controls from its next
+// frame, before anything else of it runs; under the pause menu the change
+// waits for the menu to close, as a pad's does.
+TEST_F(LevelUiTest, AFingerOnTheScreenBringsTheTouchControlsTheLessonsThenName) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "under the pause menu" : "in play");
+        LevelUi& level = start();
+        ASSERT_EQ(level.getControlKind(), LevelUi::DESKTOP);
+        ControlSchemeTexts texts;
+        texts.languageLoaded(*tb::g_tb_lng, currentControlScheme());
+        tb::TBWidget* touchControls = level.getHudRoot()->GetWidgetByID(tb::TBID("mobile_controls_layout"));
+        ASSERT_NE(touchControls, nullptr);
+        EXPECT_FALSE(touchControls->GetVisibilityCombined());
+        const std::string fire = translate(tb::TBID("HUD_BTN_FIRE"));
+        EXPECT_EQ(translate(tb::TBID("TUTORIAL_INFO_FIRST_ACTION")).find(fire), std::string::npos) << "the mouse's lesson";
+        if (paused) {
+            level.openPauseMenu();
+            frames(8);
+        }
+        grelt::platform::setTouchScreenUsed(true);  // as the shell does at a finger's first touch
+        texts.show(*tb::g_tb_lng, currentControlScheme());
+        EXPECT_NE(translate(tb::TBID("TUTORIAL_INFO_FIRST_ACTION")).find(fire), std::string::npos) << "the touch lesson";
+        play(3);
+        if (paused) {
+            EXPECT_EQ(level.getControlKind(), LevelUi::DESKTOP) << "the menu is still up";
+            tapOn(inMenu("btn_continue"));
+            frames(2);
+            play(1);
+        }
+        EXPECT_EQ(level.getControlKind(), LevelUi::TOUCH);
+        EXPECT_NE(dynamic_cast<controls::Touch*>(level.getControls()), nullptr);
+        EXPECT_TRUE(touchControls->GetVisibilityCombined()) << "the stick and the buttons the lesson names";
+        EXPECT_TRUE(logged("controls desktop") && logged("controls touch")) << logText.str();
+        ui.reset();
+        grelt::platform::setTouchScreenUsed(false);
+    }
 }
 
 TEST_F(LevelUiTest, ResigningWithAWindowOpenPausesTheSchemeButOpensNoMenu) {
