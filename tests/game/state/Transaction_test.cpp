@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <limits>
@@ -317,6 +319,10 @@ TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNev
              return [&state] { return Purchase::goods(state, kLootBox, 2) != TransactionOutcome::Done; };
          }},
     };
+    const auto readBytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     // What only hears of a change, and may miss it once its record is
     // written.
     const auto hearsOfIt = [](const std::string& key) { return key == "m_stats" || key == "m_questManager"; };
@@ -347,6 +353,9 @@ TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNev
         // Made once with all the memory it asks for: what it makes.
         GameState& clean = startGame();
         ASSERT_TRUE(saveGame(clean));
+        // Every run starts from this record, put back as it was written.
+        const fs::path file = grelt::platform::recordFile(kSaveGameKey);
+        const std::string record = readBytes(file);
         const Json::Value before = savedDocument(clean);
         change.tries(clean)();
         const Json::Value after = savedDocument(clean);
@@ -358,7 +367,7 @@ TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNev
                 SCOPED_TRACE(std::string(change.name) + (forGood ? ", for good" : ", for a moment") +
                              ", allocation " + std::to_string(granted + 1) + " refused");
                 GameState& state = startGame();
-                ASSERT_TRUE(saveGame(state));
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << record;
                 const std::function<bool()> ask = change.tries(state);
                 bool again = true;
                 ::test::AllocationWatch::refused = 0;
@@ -377,7 +386,8 @@ TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNev
                 if (again) ask();
                 const Json::Value made = savedDocument(state);
                 for (const std::string& key : after.getMemberNames()) {
-                    if (!hearsOfIt(key)) ASSERT_EQ(made[key].toStyledString(), after[key].toStyledString()) << key << " once asked again";
+                    if (hearsOfIt(key)) continue;
+                    ASSERT_EQ(made[key].toStyledString(), after[key].toStyledString()) << key << " once asked again";
                 }
                 ASSERT_EQ(between(made, before, after), "");
                 ASSERT_EQ(state.getCurrency(CurrencyKind::SOFT).amount, paid) << "paid once";
@@ -387,9 +397,8 @@ TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNev
                 ASSERT_TRUE(flow_.saveGame());
                 const Json::Value written = onDisk();
                 for (const std::string& key : after.getMemberNames()) {
-                    if (!hearsOfIt(key)) {
-                        ASSERT_EQ(written[key].toStyledString(), after[key].toStyledString()) << key << " on disk once asked again";
-                    }
+                    if (hearsOfIt(key)) continue;
+                    ASSERT_EQ(written[key].toStyledString(), after[key].toStyledString()) << key << " on disk, saved again";
                 }
                 if (!cutShort) break;
             }
