@@ -1,6 +1,5 @@
 #include "game/state/Transaction.h"
 
-#include <cstdio>
 #include <new>
 #include <utility>
 #include <vector>
@@ -91,7 +90,7 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
         // What the quests and the statistics made of it is kept too.
         if (!announcements.empty()) save(GameFlow::FailureNotice::Told);
     } catch (const std::bad_alloc&) {
-        std::fputs("zorva: a transaction made and saved could not be announced whole: out of memory\n", stderr);
+        tellOutOfMemory("a transaction made and saved could not be announced whole: out of memory");
     }
     return TransactionOutcome::Done;
 }
