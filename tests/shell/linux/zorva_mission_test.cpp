@@ -2343,13 +2343,13 @@ protected:
     static Play hangarClick(const std::string& button, const std::string& display = {}) {
         return {button, {"--frames", "300", "--scene", "hangar"}, "hangar+0 click " + button + "\n", display};
     }
-    // The daily gift taken in the hangar as soon as its button can be
-    // pressed, with the time of the game server at `url`.
+    // The daily gift taken in the hangar as soon as the game server's time
+    // (at `url`) has come and its button can be pressed.
     static Play dailyGift(const std::string& url) {
-        Play gift = hangarClick("btn_gift");
-        gift.name = "gift";
-        gift.args.insert(gift.args.end(), {"--server", url});
-        return gift;
+        return {"gift",
+                {"--frames", "300", "--scene", "hangar", "--server", url},
+                "hangar+0 wait btn_gift/notif_icon\nhangar+1 click btn_gift\n",
+                {}};
     }
 
     // What one run under a ceiling came to.
@@ -2588,7 +2588,8 @@ protected:
     // A run that ended on the main menu, given back for want of memory,
     // shows it with its buttons, never its backdrop alone; one that ended
     // in the hangar it played in, its HUD (a battle's run ends as the hangar
-    // comes, before its HUD has slid in).
+    // comes, before its HUD has slid in), or the gift's reward window over
+    // it with its collect button.
     static void expectButtonsOfItsLastScene(const CeilingRun& run) {
         // A run the game ended itself has said so in its one line instead.
         if (run.status == -1 || run.gameEnded()) return;
@@ -2596,7 +2597,8 @@ protected:
             EXPECT_TRUE(run.showsButton("btn_options") && run.showsButton("btn_new_game"))
                 << "the menu's last frame has nothing to press\n" << run.err;
         } else if (run.lastScene() == "hangar" && run.play != "battle") {
-            EXPECT_TRUE(run.showsButton("btn_quests")) << "the hangar's last frame has nothing to press\n" << run.err;
+            EXPECT_TRUE(run.showsButton("btn_quests") || (run.play == "gift" && run.showsButton("btn_collect")))
+                << "the hangar's last frame has nothing to press\n" << run.err;
         }
     }
 
@@ -2675,7 +2677,7 @@ TEST_F(ZorvaMemoryCeiling, TheDailyGiftUnderEveryCeilingIsOnDiskWholeOrNotAtAll)
                                                  zorva::kLoginTokenIssuer);
     ASSERT_GT(server.port(), 0);
     server.setNow("2024-03-05T12:00:00Z");
-    std::vector<int> ceilings = ceilingsFrom(145, 166, 1);
+    std::vector<int> ceilings = ceilingsFrom(145, 175, 1);
     ceilings.push_back(215);
     const std::vector<CeilingRun> runs = runUnder(ask(ceilings, "640x360", dailyGift(server.url())));
 
