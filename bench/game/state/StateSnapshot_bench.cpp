@@ -2,13 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include "engine/platform/Platform.h"
-#include "engine/resources/DefaultFileSystem.h"
+#include "bench/game/SampleGameData.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
-#include "game/database/StandaloneGameData.h"
 #include "game/state/GameState.h"
 
 namespace zorva {
@@ -19,18 +15,11 @@ namespace {
 // script again), its records subscribed dormant on the bus; and what taking
 // it back costs, which only swaps.
 void BM_SnapshotOfANewGame(benchmark::State& state) {
-    grelt::platform::setBundleRoot(GRELT_SOURCE_DIR);
-    grelt::DefaultFileSystem files;
-    StandaloneGameData data(files);
-    std::string error;
-    if (!data.runBootScript(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    data.loadDatabase();
+    SampleGameData sample(state, SampleGameData::Database::Loaded);
+    if (!sample.ready()) return;
     EventBus bus;
     GameServices table;
-    table.database = &data.database();
+    table.database = &sample.data().database();
     table.eventBus = &bus;
     const ScopedGameServices installed(table);
     GameState game;
