@@ -2399,10 +2399,12 @@ protected:
         static constexpr const char* kStartLeftAsItWas =
             "zorva: there is not enough memory for the game to start; the saved game is left as it was";
         // A line of the game's on memory that ran out (the shell's words on
-        // the last frame's picture, a test option's, are not the game's).
-        static bool speaksOfMemory(const std::string& line) {
-            return line.rfind("zorva: ", 0) == 0 && line.find("memory") != std::string::npos &&
-                   line.find("the last frame was not written") == std::string::npos;
+        // the last frame's picture, which a test option asks for, are not
+        // the game's).
+        bool speaksOfMemory(const std::string& line) const {
+            return line.rfind("zorva: ", 0) == 0 &&
+                   (line.find("memory") != std::string::npos || line.find("Cannot allocate") != std::string::npos) &&
+                   line.find(screenshot.string()) == std::string::npos;
         }
         bool saysTheSaveIsAsItWas() const {
             const std::vector<std::string> said = lines(err);
@@ -2559,7 +2561,10 @@ protected:
         if (ends == 1) {
             // And in that line alone: what ran out on the way to it is not
             // told besides.
-            EXPECT_EQ(std::count_if(said.begin(), said.end(), CeilingRun::speaksOfMemory), 1) << run.err;
+            EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                    [&run](const std::string& line) { return run.speaksOfMemory(line); }),
+                      1)
+                << run.err;
         }
         if (run.err.find("not enough memory for the game to start") != std::string::npos) {
             // A start without memory is that one line: what failed on the
