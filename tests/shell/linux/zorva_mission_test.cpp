@@ -2674,8 +2674,11 @@ TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSav
 // ceilings where the hangar comes and goes at the smallest window's size: a
 // gift is on disk whole (its credits, its loot boxes and its day together)
 // or not at all, and a run that saved it never says the saved game was left
-// as it was. Where there is room it is taken.
-TEST_F(ZorvaMemoryCeiling, TheDailyGiftUnderEveryCeilingIsOnDiskWholeOrNotAtAll) {
+// as it was. Where there is room it is taken. A suite of its own, which runs
+// beside the other ceilings'.
+class ZorvaDailyGiftUnderMemoryCeilings : public ZorvaMemoryCeiling {};
+
+TEST_F(ZorvaDailyGiftUnderMemoryCeilings, TheGiftIsOnDiskWholeOrNotAtAll) {
     if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
     // A day on which a new game's gift is due.
     zorva::gameserver::LoopbackGameServer server(zorva::ServerAccessor::defaultSettings().signingKey,
