@@ -13,6 +13,20 @@ bool fitsInUInt(std::size_t n) {
     return n <= std::numeric_limits<uInt>::max();
 }
 
+// Ends a stream however its use ends: the output growing past the memory
+// there is throws, and the stream's own buffers must not stay behind.
+template <int (*End)(z_streamp)>
+class StreamEnd {
+public:
+    explicit StreamEnd(z_stream& stream) : m_stream(stream) {}
+    ~StreamEnd() { End(&m_stream); }
+    StreamEnd(const StreamEnd&) = delete;
+    StreamEnd& operator=(const StreamEnd&) = delete;
+
+private:
+    z_stream& m_stream;
+};
+
 } // namespace
 
 Bytes zlibCompress(const Bytes& input) {
@@ -24,6 +38,7 @@ Bytes zlibCompress(const Bytes& input) {
         if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
+    const StreamEnd<deflateEnd> ends(stream);
     Bytes output;
     std::uint8_t buffer[kChunk];
     stream.next_in = const_cast<Bytef*>(input.data());
@@ -38,7 +53,6 @@ Bytes zlibCompress(const Bytes& input) {
         }
         output.insert(output.end(), buffer, buffer + (kChunk - stream.avail_out));
     } while (result == Z_OK || result == Z_BUF_ERROR);
-    deflateEnd(&stream);
     if (result != Z_STREAM_END) {
         return {};
     }
@@ -55,6 +69,7 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
+    const StreamEnd<inflateEnd> ends(stream);
     Bytes output;
     std::uint8_t buffer[kChunk];
     stream.next_in = const_cast<Bytef*>(input.data());
@@ -65,7 +80,6 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         stream.avail_out = kChunk;
         result = inflate(&stream, Z_NO_FLUSH);
         if (result == Z_MEM_ERROR) {
-            inflateEnd(&stream);
             throw std::bad_alloc();
         }
         if (result != Z_OK && result != Z_STREAM_END) {
@@ -85,7 +99,6 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
             break;
         }
     }
-    inflateEnd(&stream);
     if (result != Z_STREAM_END) {
         return {};
     }

@@ -20,6 +20,8 @@ namespace EventBusImplementation {
 
 using TypeId = std::int64_t;
 using SubscriberId = std::int32_t;
+// Marks the subscriptions made while one dormant scope lasted; 0: awake.
+using DormantTag = std::uint32_t;
 
 // One distinct id per event type for the life of the process, without any
 // registration. The value changes between runs and is never stored.
@@ -39,6 +41,9 @@ public:
     // True when the subscriber was present.
     virtual bool unsubscribe(SubscriberId id) = 0;
     virtual bool isEmpty() const = 0;
+    // The subscribers made dormant under the tag hear from the next
+    // publication on. Allocates nothing.
+    virtual void wake(DormantTag tag) noexcept = 0;
 
     // While a publication of this type runs (nested ones included) the
     // collection must stay where it is, even when it has become empty.
@@ -63,18 +68,28 @@ public:
     using Handler = std::function<void(const T&)>;
 
     // Ids start at 1 and grow by one per subscription; an id still in use
-    // (only possible once the counter has wrapped) is skipped.
-    SubscriberId addSubscriber(Handler handler) {
+    // (only possible once the counter has wrapped) is skipped. A subscriber
+    // made dormant (tag other than 0) is not called until woken.
+    SubscriberId addSubscriber(Handler handler, DormantTag dormant = 0) {
         do {
             m_lastId = static_cast<SubscriberId>(static_cast<std::uint32_t>(m_lastId) + 1u);
         } while (isInUse(m_lastId));
         if (isDelivering()) {
-            m_joining.emplace_back(m_lastId, std::move(handler));
+            m_joining.push_back(Entry{m_lastId, std::move(handler), true, dormant});
         } else {
-            m_subscribers.push_back(Entry{m_lastId, std::move(handler), true});
+            m_subscribers.push_back(Entry{m_lastId, std::move(handler), true, dormant});
         }
         ++m_liveCount;
         return m_lastId;
+    }
+
+    void wake(DormantTag tag) noexcept override {
+        for (Entry& entry : m_subscribers) {
+            if (entry.dormant == tag) entry.dormant = 0;
+        }
+        for (Entry& entry : m_joining) {
+            if (entry.dormant == tag) entry.dormant = 0;
+        }
     }
 
     bool unsubscribe(SubscriberId id) override {
@@ -93,7 +108,7 @@ public:
             return true;
         }
         for (auto joining = m_joining.begin(); joining != m_joining.end(); ++joining) {
-            if (joining->first == id) {
+            if (joining->id == id) {
                 m_joining.erase(joining);
                 --m_liveCount;
                 return true;
@@ -110,7 +125,7 @@ public:
         ++m_deliveries;
         try {
             for (Entry& entry : m_subscribers) {
-                if (entry.live) {
+                if (entry.live && entry.dormant == 0) {
                     entry.handler(event);
                 }
             }
@@ -126,6 +141,7 @@ private:
         SubscriberId id;
         Handler handler;
         bool live;
+        DormantTag dormant;
     };
 
     // A linear search: a type has a handful of subscribers, and publishing,
@@ -138,12 +154,7 @@ private:
         if (std::any_of(m_subscribers.begin(), m_subscribers.end(), [id](const Entry& e) { return e.id == id; })) {
             return true;
         }
-        for (const auto& joining : m_joining) {
-            if (joining.first == id) {
-                return true;
-            }
-        }
-        return false;
+        return std::any_of(m_joining.begin(), m_joining.end(), [id](const Entry& e) { return e.id == id; });
     }
 
     void endDelivery() {
@@ -154,15 +165,15 @@ private:
             std::erase_if(m_subscribers, [](const Entry& entry) { return !entry.live; });
             m_hasRemoved = false;
         }
-        for (auto& [id, handler] : m_joining) {
-            m_subscribers.push_back(Entry{id, std::move(handler), true});
+        for (Entry& joining : m_joining) {
+            m_subscribers.push_back(std::move(joining));
         }
         m_joining.clear();
     }
 
     SubscriberId m_lastId = 0;
     std::vector<Entry> m_subscribers;
-    std::vector<std::pair<SubscriberId, Handler>> m_joining;
+    std::vector<Entry> m_joining;
     std::size_t m_liveCount = 0;
     bool m_hasRemoved = false;
 };
@@ -183,7 +194,27 @@ public:
             slot = std::make_unique<SubscribersCollection<T>>();
         }
         auto& collection = static_cast<SubscribersCollection<T>&>(*slot);
-        return Token{typeId, collection.addSubscriber(std::move(handler))};
+        return Token{typeId, collection.addSubscriber(std::move(handler), m_dormant)};
+    }
+
+    // Subscriptions made from now until endDormant are dormant under the
+    // tag returned, until woken; scopes nest, the inner one's tag applying
+    // while it lasts.
+    DormantTag beginDormant() {
+        m_dormantBefore.push_back(m_dormant);
+        do {
+            ++m_lastDormant;
+        } while (m_lastDormant == 0);
+        m_dormant = m_lastDormant;
+        return m_dormant;
+    }
+    void endDormant() noexcept {
+        m_dormant = m_dormantBefore.back();
+        m_dormantBefore.pop_back();
+    }
+    void wake(DormantTag tag) noexcept {
+        if (tag == 0) return;
+        for (auto& entry : m_collections) entry.second->wake(tag);
     }
 
     // Synchronous: every handler of exactly type T has run when this returns.
@@ -216,6 +247,9 @@ private:
     void dropIfDone(TypeId typeId, const GenericSubscribersCollection& collection);
 
     std::unordered_map<TypeId, std::unique_ptr<GenericSubscribersCollection>> m_collections;
+    DormantTag m_dormant = 0;
+    DormantTag m_lastDormant = 0;
+    std::vector<DormantTag> m_dormantBefore;
 };
 
 } // namespace EventBusImplementation
@@ -289,6 +323,30 @@ public:
     }
 
     EventBusImplementation::SubscribersRepository& getRepository() { return *m_repository; }
+
+    // Subscriptions held in reserve: those made while a scope lasts are
+    // registered whole (all the memory they take is taken) but hear
+    // nothing until wake is given the scope's tag, which allocates nothing
+    // and cannot fail. A snapshot of the player's state keeps its copies of
+    // the records so: they hear nothing of the change they may replace,
+    // and putting them back asks for no memory.
+    class Dormant {
+    public:
+        explicit Dormant(EventBus* bus) : m_bus(bus) {
+            if (m_bus != nullptr) m_tag = m_bus->m_repository->beginDormant();
+        }
+        ~Dormant() {
+            if (m_bus != nullptr) m_bus->m_repository->endDormant();
+        }
+        Dormant(const Dormant&) = delete;
+        Dormant& operator=(const Dormant&) = delete;
+        EventBusImplementation::DormantTag tag() const { return m_tag; }
+
+    private:
+        EventBus* m_bus;
+        EventBusImplementation::DormantTag m_tag = 0;
+    };
+    void wake(EventBusImplementation::DormantTag tag) noexcept { m_repository->wake(tag); }
 
     // Publications held back: while a transaction of the player's state is
     // made and written, what it announces waits (publish() of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     // was said once at start-up; screens missing a script definition say
     // nothing more of it.
     virtual bool bootScriptFailed() const = 0;
+    // A line on memory that ran out (a save not made, an announcement not
+    // heard), without "zorva: ". The controller holds such lines until the
+    // game is sure to go on, so that a run that ends for want of memory
+    // says so in one line. Standard error, at once, by default.
+    virtual void tellOutOfMemory(const char* line) noexcept { std::fprintf(stderr, "zorva: %s\n", line); }
 };
 
 } // namespace zorva

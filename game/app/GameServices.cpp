@@ -1,5 +1,9 @@
 #include "game/app/GameServices.h"
 
+#include <cstdio>
+
+#include "game/app/GameFlow.h"
+
 namespace zorva {
 
 namespace {
@@ -28,6 +32,14 @@ ScopedGameServices::~ScopedGameServices() {
             scope->previous_ = previous_;
             return;
         }
+    }
+}
+
+void tellOutOfMemory(const char* line) noexcept {
+    if (GameFlow* flow = services().flow) {
+        flow->tellOutOfMemory(line);
+    } else {
+        std::fprintf(stderr, "zorva: %s\n", line);
     }
 }
 

@@ -151,6 +151,11 @@ private:
     ScopedGameServices* previous_;
 };
 
+// Says a line on memory that ran out through the installed game flow, which
+// may hold it a while (GameFlow::tellOutOfMemory); on standard error at once
+// without one. Asks for no memory of its own.
+void tellOutOfMemory(const char* line) noexcept;
+
 // Hands an event to every handler of its type on the installed bus, at once;
 // nothing when there is no bus. Event types are listed in game/app/Events.h.
 // While the bus holds publications back (a transaction being written), the

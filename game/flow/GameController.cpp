@@ -158,6 +158,48 @@ void GameController::log(const std::string& line) const {
     }
 }
 
+void GameController::tellOutOfMemory(const char* line) noexcept {
+    // Once the game ends for want of memory its one line says it all.
+    if (m_endedOutOfMemory) return;
+    try {
+        m_heldLines.emplace_back(line);
+    } catch (const std::bad_alloc&) {
+        // No memory to hold it: said now, without asking for any.
+        std::fprintf(stderr, "zorva: %s\n", line);
+    }
+}
+
+void GameController::tellHeldLines() {
+    try {
+        for (const std::string& line : m_heldLines) log(line);
+    } catch (const std::bad_alloc&) {
+    }
+    m_heldLines.clear();
+}
+
+void GameController::sayTheEnd() {
+    // Said without asking for memory when there is none for the sink.
+    const auto say = [this](const char* line) {
+        try {
+            log(line);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "zorva: %s\n", line);
+        }
+    };
+    if (m_endedAtStart) {
+        // Whatever start-up saved on the way (a gift taken before it
+        // settled) is on disk; else the record is what it was.
+        say(m_savedWhileStarting ? "there is not enough memory for the game to start; what it saved while starting is "
+                                   "kept"
+                                 : "there is not enough memory for the game to start; the saved game is left as it was");
+    } else if (m_lastSaveFailed) {
+        say("the game ran out of memory; there is not enough for the main menu, and the game ends unsaved (the save "
+            "before it is kept)");
+    } else {
+        say("the game ran out of memory; there is not enough for the main menu, and the game ends");
+    }
+}
+
 // Called again whenever one of them is made, replaced or dropped, so that
 // the table always shows what exists.
 void GameController::installServices() {
@@ -408,6 +450,12 @@ void GameController::gotoFirstScene() {
 
 void GameController::shutdown() {
     grelt::EngineController& engine = grelt::svc();
+    if (m_endedOutOfMemory) {
+        sayTheEnd();
+    } else if (m_startedUp) {
+        tellHeldLines();
+    }
+    m_heldLines.clear();
     m_initialized = false;
     m_progressServices.reset();
     m_serverTime.reset();
@@ -443,7 +491,12 @@ bool GameController::saveGame(FailureNotice notice) {
     // A transaction's save is taken back when it fails: no cloud copy of it
     // may go out then.
     const CloudCopy cloud = notice == FailureNotice::Told ? CloudCopy::EvenWhenNotStored : CloudCopy::OnlyWhenStored;
+    m_lastSaveFailed = true;
     if (::zorva::saveGame(*m_gameState, cloud)) {
+        m_lastSaveFailed = false;
+        // A start that ends for want of memory must not say the saved game
+        // is as it was.
+        if (!m_startedUp) m_savedWhileStarting = true;
         // Kept after all: a notice not shown yet would be out of date.
         m_saveFailureTold.reset();
         m_saveFailureNotice.reset();
@@ -865,15 +918,9 @@ void GameController::checkOutOfMemory() {
     const bool shown = !m_shownScene.empty();
     if (shown && m_framesSinceShown < kFramesToSettle) ++m_framesSinceShown;
     const bool settled = shown && m_framesSinceShown >= kFramesToSettle;
-    if (settled && !m_startedUp) {
-        // Started after all: what went wrong on the way is told now.
-        m_startedUp = true;
-        try {
-            for (const std::string& line : m_heldLines) log(line);
-        } catch (const std::bad_alloc&) {
-        }
-        m_heldLines.clear();
-    }
+    // Started after all: what went wrong on the way is told once the game
+    // is sure to go on.
+    if (settled) m_startedUp = true;
     if (const std::uint64_t drawn = engine.renderManager().lastFrameShown(); drawn != m_lastFrameShown) {
         m_lastFrameShown = drawn;
         // A frame drawn whole: the scene shows, and, once it has settled, the
@@ -883,6 +930,8 @@ void GameController::checkOutOfMemory() {
     }
     if (!scripts && !frame && !input) {
         if (++m_framesWithoutFailure >= kFramesToTellAgain) m_dropTold = false;
+        // On its feet again: what went wrong meanwhile is told.
+        if (settled && m_framesWithoutFailure >= kFramesToSettle) tellHeldLines();
         return;
     }
     m_framesWithoutFailure = 0;
@@ -899,21 +948,17 @@ void GameController::checkOutOfMemory() {
     const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
     const bool cutShort = m_switchCutShort || ((scripts || frame) && (m_scenesSwitching || m_scene == nullptr || !settled));
     const bool undrawn = frame && ++m_framesDropped >= kDroppedFramesForAScene;
-    // Until its first scene has shown and settled the game is still
-    // starting: what goes wrong on the way is held back, told once it has
-    // started, or replaced by the one line of a start without memory if it
-    // never does.
+    // Until the game is back on its feet (and until its first scene has
+    // shown and settled at all), what goes wrong is held back: told once it
+    // is, or replaced by the one line of an end for want of memory if it
+    // never gets there.
     const bool starting = !m_startedUp;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
     // A line that itself finds no memory is not said: what it tells is done
     // all the same.
-    const auto tell = [this, what, starting](const char* then) {
+    const auto tell = [this, what](const char* then) {
         try {
-            if (starting) {
-                m_heldLines.push_back(std::string(what) + then);
-            } else {
-                log(std::string(what) + then);
-            }
+            m_heldLines.push_back(std::string(what) + then);
         } catch (const std::bad_alloc&) {
         }
     };
@@ -935,17 +980,11 @@ void GameController::checkOutOfMemory() {
     m_dropTold = false;
     if (m_menusForWantOfMemory >= kMenusForWantOfMemory) {
         // The menu itself does not fit: the run ends, saved as it stands,
-        // or, before any scene showed, as a start without memory does.
-        if (starting) {
-            m_endedAtStart = true;
-            m_heldLines.clear();
-            try {
-                log("there is not enough memory for the game to start; the saved game is left as it was");
-            } catch (const std::bad_alloc&) {
-            }
-        } else {
-            tell("; there is not enough for the main menu, and the game ends");
-        }
+        // or, before any scene showed, as a start without memory does. It
+        // says so in one line, once the last save is made (sayTheEnd): what
+        // went wrong on the way to it is not told besides.
+        m_endedAtStart = starting;
+        m_heldLines.clear();
         m_endedOutOfMemory = true;
         m_scenesSwitching = false;
         grelt::platform::quitApp();

@@ -81,6 +81,9 @@ public:
     // for missing settings; everything else missing is told through the log
     // sink and start-up goes on.
     void initialize();
+    // Says the run's last word on memory first: the one line of an end for
+    // want of memory (with what became of the last save), or the lines held
+    // back (tellOutOfMemory) of a game that had started.
     void shutdown();
 
     bool saveGame(FailureNotice notice = FailureNotice::Told) override;
@@ -98,6 +101,9 @@ public:
     // nothing (false).
     bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) override;
     bool bootScriptFailed() const override { return m_bootFailed; }
+    // Held with the controller's own lines on memory until the game is sure
+    // to go on: a scene up, settled and a few frames without a failure.
+    void tellOutOfMemory(const char* line) noexcept override;
     // The current game's record; empty when there is no game or it could not
     // be encoded.
     std::vector<std::uint8_t> serializeGame();
@@ -196,8 +202,8 @@ public:
     // shown: the game has asked to end, and the run fails.
     bool endedOutOfMemory() const { return m_endedOutOfMemory; }
     // Set when that happened before the first scene had shown and settled:
-    // start-up never finished, and the saved game is left as it was
-    // (nothing is saved).
+    // start-up never finished, and nothing more is saved (what start-up
+    // saved on the way, a gift taken before it settled say, is kept).
     bool endedAtStart() const { return m_endedAtStart; }
     bool isPaused() const override { return m_isPaused; }
     bool isInBackground() const { return m_inBackground; }
@@ -287,6 +293,10 @@ private:
     void sendKeyPress(int key, tb::SPECIAL_KEY special);
     bool inputEnabled() const;
     void log(const std::string& line) const;
+    // Says the lines held back, if any, in the order they came.
+    void tellHeldLines();
+    // The one line that ends a run for want of memory.
+    void sayTheEnd();
 
     GameServices& m_table;
     const SceneRegistry& m_scenes;
@@ -358,9 +368,15 @@ private:
     bool m_dropTold = false;
     int m_framesSinceShown = 0;
     // A scene has shown and settled since start-up: the game has started.
-    // Until then, the lines on memory that ran out, held back.
     bool m_startedUp = false;
+    // The lines on memory that ran out, held back while the game is
+    // starting or finding its feet again: told once a scene is up and the
+    // game has gone a few frames without a failure, or at the run's end;
+    // dropped for the one line of an end for want of memory.
     std::vector<std::string> m_heldLines;
+    // A record was written before the game had started; the last save failed.
+    bool m_savedWhileStarting = false;
+    bool m_lastSaveFailed = false;
     // A step of the scene change under way ran out of memory: it will never
     // show its scene.
     bool m_switchCutShort = false;

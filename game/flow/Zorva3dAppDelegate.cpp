@@ -142,8 +142,9 @@ void Zorva3dAppDelegate::onAppEnded() {
     // Whatever ends the run (the window, a signal, the frame limit), what
     // the scene up holds of the player's goes into the last save. Out of
     // memory there, the state as it stands is saved. A game that never
-    // finished starting has nothing of the player's to add: the saved game
-    // is left as it was.
+    // finished starting has nothing of the player's to add: nothing more is
+    // saved. The controller's last word on memory comes after the save,
+    // which it tells of.
     if (!m_controller->endedAtStart()) {
         try {
             if (GameScene* scene = m_controller->getScene()) scene->onRunEnding();

@@ -386,7 +386,16 @@ void LevelScene::refuseWithoutItsFiles() {
 }
 
 void LevelScene::leaveForTheMenu() {
-    std::fprintf(stderr, "zorva: %s; back to the main menu\n", m_failure.c_str());
+    // A file that found no memory as it loaded is part of the game's story
+    // of memory running out, told as the rest of it is (held until the game
+    // is back on its feet, or left for the one line of a run that ends for
+    // want of memory); a file that is missing or bad is told at once.
+    const std::string line = m_failure + "; back to the main menu";
+    if (grelt::utils::endsWith(m_failure.c_str(), "out of memory")) {
+        tellOutOfMemory(line.c_str());
+    } else {
+        std::fprintf(stderr, "zorva: %s\n", line.c_str());
+    }
     // The switch that made this scene is still running: the way out goes at
     // the start of the next engine update.
     grelt::svc().timeManager().enqueueForNextUpdate([] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -201,7 +202,7 @@ private:
     // making, writing, reading and swapping the records and a snapshot of
     // them all come, so that none of them can leave a record out.
     template <class Each>
-    static void eachRecord(Each&& each) {
+    static constexpr void eachRecord(Each&& each) {
         each("m_playerInventory", &GameState::m_playerInventory);
         each("m_tutorial", &GameState::m_tutorial);
         each("m_level", &GameState::m_level);
@@ -213,6 +214,11 @@ private:
         each("m_rateGameState", &GameState::m_rateGameState);
         each("m_playerProgressState", &GameState::m_playerProgressState);
         each("m_shipUpgrades", &GameState::m_shipUpgrades);
+    }
+    static constexpr std::size_t recordCount() {
+        std::size_t count = 0;
+        eachRecord([&count](const char*, auto) { ++count; });
+        return count;
     }
 
     void makeRecords();
@@ -234,6 +240,8 @@ private:
     // nothing is judged.
     void keepKnownShips();
     void swapContents(GameState& other) noexcept;
+    // Every value that is not a record, the unsaved ones too.
+    void swapValues(GameState& other) noexcept;
     // Every value that is not a record, the unsaved ones too, made the
     // other's (what a snapshot of the state keeps besides its records).
     void copyValuesFrom(const GameState& other);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -359,12 +360,17 @@ void eachValue(GameState& self, Other& other, Each&& each) {
 void GameState::swapContents(GameState& other) noexcept {
     using std::swap;
     eachRecord([&](const char*, auto member) { swap(this->*member, other.*member); });
-    eachValue(*this, other, [](auto& mine, auto& theirs) {
-        using std::swap;
-        swap(mine, theirs);
-    });
+    swapValues(other);
     m_playerInventory->setOwner(this);
     other.m_playerInventory->setOwner(&other);
+}
+
+void GameState::swapValues(GameState& other) noexcept {
+    eachValue(*this, other, [](auto& mine, auto& theirs) {
+        using std::swap;
+        static_assert(std::is_nothrow_swappable_v<std::remove_reference_t<decltype(mine)>>);
+        swap(mine, theirs);
+    });
 }
 
 void GameState::copyValuesFrom(const GameState& other) {

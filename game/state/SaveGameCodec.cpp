@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ios>
+#include <memory>
 #include <optional>
 #include <exception>
 #include <new>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include <json/writer.h>
 
@@ -123,7 +126,15 @@ void refuseToWrite(const std::string& why, std::string* refusal) {
 std::string compactText(const Json::Value& document) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
-    return Json::writeString(builder, document);
+    const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+    // A stream that runs out of memory only marks itself bad and goes on:
+    // the text would end where memory did, and a record of it would be
+    // written that no reader takes. Out of memory here is out of memory.
+    std::ostringstream text;
+    text.exceptions(std::ios::badbit | std::ios::failbit);
+    writer->write(document, &text);
+    if (!text) throw std::bad_alloc();
+    return std::move(text).str();
 }
 
 const std::string& saveGameKey() {

@@ -115,13 +115,13 @@ bool storeGame(GameState& state, std::vector<std::uint8_t>& bytes, bool& stored)
 bool savedOutOfMemory(std::string_view key);
 
 // A step after a save's write: memory running out in it costs the step
-// alone, told in `line` (written without asking for memory).
+// alone, told in `line` (through the game flow, which may hold it a while).
 template <class Step>
 void afterTheWrite(const char* line, Step&& step) {
     try {
         step();
     } catch (const std::bad_alloc&) {
-        std::fputs(line, stderr);
+        tellOutOfMemory(line);
     }
 }
 
@@ -190,7 +190,7 @@ namespace {
 // A save that runs out of memory (making the record or writing it) fails
 // as a refused one does: the record on disk stays as it was.
 bool savedOutOfMemory(std::string_view key) {
-    std::fputs("zorva: the game is not saved: out of memory; the save before it is kept\n", stderr);
+    tellOutOfMemory("the game is not saved: out of memory; the save before it is kept");
     try {
         grelt::platform::noteRefusedSave(key, "out of memory");
         if (EventLog* log = services().eventLog) log->write("save", "failed");
@@ -244,14 +244,14 @@ bool saveGame(GameState& state, CloudCopy cloud) {
     // The record is what the write made it: what follows (the log's line,
     // the cloud copy) is told on its own when it fails, and changes nothing
     // of it.
-    afterTheWrite("zorva: the event log misses this save's line: out of memory\n", [&] {
+    afterTheWrite("the event log misses this save's line: out of memory", [&] {
         if (EventLog* log = services().eventLog) log->write("save", stored ? kSaveGameKey : "failed");
     });
     // The cloud copy goes out even when the local one failed: it may be the
     // only copy of this progress then. Nothing goes to the cloud before the
     // first main mission is completed; the record just written holds the
     // state's own save meta, so the state answers that without decoding it.
-    afterTheWrite("zorva: this save's automatic cloud copy is not queued: out of memory\n", [&] {
+    afterTheWrite("this save's automatic cloud copy is not queued: out of memory", [&] {
         CloudSaveWrapper* copies = services().cloudSaves;
         if (copies == nullptr || !(stored || cloud == CloudCopy::EvenWhenNotStored)) return;
         if (!state.m_saveMeta.lastMissionId.empty()) copies->save(CloudSaveWrapper::autoSaveKey(), bytes);

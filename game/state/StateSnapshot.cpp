@@ -1,9 +1,11 @@
 #include "game/state/StateSnapshot.h"
 
+#include <type_traits>
 #include <utility>
 
 #include <json/value.h>
 
+#include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
@@ -20,54 +22,64 @@
 
 namespace zorva {
 
-StateSnapshot::StateSnapshot(GameState& state) : m_records(std::make_unique<Json::Value>(Json::objectValue)) {
+// What the inventory holds goes back by a swap of the objects' contents.
+static_assert(std::is_nothrow_swappable_v<PlayerInventory>);
+
+StateSnapshot::StateSnapshot(GameState& state)
+    : m_records(std::make_unique<Json::Value>(Json::objectValue)), m_bus(services().eventBus) {
+    static_assert(GameState::recordCount() <= decltype(m_unchanged)().size(),
+                  "every record has its place among the unchanged ones");
     // The records through their saved form.
     GameState::eachRecord([&](const char* key, auto member) { (*m_records)[key] = (state.*member)->toJson(); });
+    // The copy's records subscribe as the state's own do, dormant: they hear
+    // nothing of the change, and waking them asks for no memory.
+    const EventBus::Dormant dormant(m_bus);
+    m_dormant = dormant.tag();
+    m_before = std::make_unique<GameState>();
     // Every other value as it is: the document would bring a value out of
     // its range back into it, and leaves out ids the game data does not
-    // know. Held by a state made off the bus, whose records hear nothing.
-    GameServices quiet = services();
-    quiet.eventBus = nullptr;
-    const ScopedGameServices offTheBus(quiet);
-    m_values = std::make_unique<GameState>();
-    m_values->copyValuesFrom(state);
+    // know.
+    m_before->copyValuesFrom(state);
+    m_before->readRecords(*m_records);
 }
 
 StateSnapshot::~StateSnapshot() = default;
 
-void StateSnapshot::restore(GameState& state) {
-    if (m_values == nullptr) return;
-    // Only the records whose saved form changed are read anew: a record
-    // the change left alone stays the object it was, with whatever it
-    // keeps besides its saved form.
-    Json::Value changed(Json::objectValue);
+void StateSnapshot::keepUnchanged(GameState& state) {
+    if (m_before == nullptr) return;
+    std::size_t index = 0;
     GameState::eachRecord([&](const char* key, auto member) {
-        const Json::Value& saved = (*m_records)[key];
-        if ((state.*member)->toJson() != saved) changed[key] = saved;
+        if ((state.*member)->toJson() == (*m_records)[key]) m_unchanged.set(index);
+        ++index;
     });
-    // Everything put back is made first, on the bus as the state's own
-    // records are: running out of memory here leaves the state as the
-    // change left it, never half put back.
-    GameState before;
-    before.copyValuesFrom(*m_values);
-    before.readRecords(changed);
-    m_values.reset();
+}
 
-    // From here nothing allocates. The records left alone go to `before`
-    // first, so that the swap hands them back.
-    const std::shared_ptr<PlayerInventory> kept = state.m_playerInventory;
-    GameState::eachRecord([&](const char* key, auto member) {
-        if (!changed.isMember(key)) std::swap(state.*member, before.*member);
+void StateSnapshot::restore(GameState& state) noexcept {
+    if (m_before == nullptr) return;
+    GameState& before = *m_before;
+    std::size_t index = 0;
+    GameState::eachRecord([&](const char*, auto member) {
+        auto& mine = state.*member;
+        auto& kept = before.*member;
+        if (m_unchanged.test(index++)) {
+            // The change left it as it was: it stays, and so does what it
+            // keeps besides its saved form. Its copy goes, never woken.
+            kept.reset();
+        } else if constexpr (std::is_same_v<std::remove_reference_t<decltype(mine)>, std::shared_ptr<PlayerInventory>>) {
+            // The inventory stays the object it was, which the hangar's
+            // windows read through: only what it holds goes back.
+            std::swap(*mine, *kept);
+            mine->setOwner(&state);
+            kept->setOwner(&before);
+        } else {
+            std::swap(mine, kept);
+        }
     });
-    state.swapContents(before);
-    // The inventory stays the object it was, which the hangar's windows read
-    // through: only what it holds goes back.
-    if (state.m_playerInventory != kept) {
-        std::swap(*kept, *state.m_playerInventory);
-        std::swap(state.m_playerInventory, before.m_playerInventory);
-        state.m_playerInventory->setOwner(&state);
-        before.m_playerInventory->setOwner(&before);
-    }
+    state.swapValues(before);
+    // The records put back hear the bus from now on; what the change made
+    // of them goes with the snapshot.
+    if (m_bus != nullptr) m_bus->wake(m_dormant);
+    m_before.reset();
 }
 
 } // namespace zorva

@@ -1,6 +1,5 @@
 #include "game/state/Transaction.h"
 
-#include <cstdio>
 #include <new>
 #include <utility>
 #include <vector>
@@ -40,6 +39,18 @@ private:
     EventBus* m_bus;
 };
 
+// Puts the state back as the snapshot took it. The records the change left
+// alone stay the objects they are when there is memory to tell them; the
+// putting back itself needs none.
+void takeBack(StateSnapshot& before, GameState& state) noexcept {
+    try {
+        before.keepUnchanged(state);
+    } catch (...) {
+        // Those not told apart come back as new objects, as after a load.
+    }
+    before.restore(state);
+}
+
 } // namespace
 
 bool Transaction::canSave(GameState& state) { return canSaveGameState(state, kSaveRoom); }
@@ -47,6 +58,8 @@ bool Transaction::canSave(GameState& state) { return canSaveGameState(state, kSa
 TransactionOutcome Transaction::commit(GameState& state, const std::function<TransactionOutcome()>& change) {
     std::vector<std::function<void()>> announcements;
     {
+        // Made before anything changes: one that cannot be made (memory
+        // running out) refuses the change, which has not started.
         StateSnapshot before(state);
         HeldAnnouncements held;
         TransactionOutcome outcome = TransactionOutcome::NotOffered;
@@ -58,13 +71,13 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
             written = outcome == TransactionOutcome::Done && save(GameFlow::FailureNotice::ToldByCaller);
         } catch (...) {
             // Cut short (memory ran out): nothing of it stays.
-            before.restore(state);
+            takeBack(before, state);
             throw;
         }
         // Refused, even after changing something, or not written: nothing
         // of it stays, and what it announced is dropped.
         if (!written) {
-            before.restore(state);
+            takeBack(before, state);
             return outcome == TransactionOutcome::Done ? TransactionOutcome::NotSaved : outcome;
         }
         announcements = held.take();
@@ -77,7 +90,7 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
         // What the quests and the statistics made of it is kept too.
         if (!announcements.empty()) save(GameFlow::FailureNotice::Told);
     } catch (const std::bad_alloc&) {
-        std::fputs("zorva: a transaction made and saved could not be announced whole: out of memory\n", stderr);
+        tellOutOfMemory("a transaction made and saved could not be announced whole: out of memory");
     }
     return TransactionOutcome::Done;
 }
@@ -90,7 +103,7 @@ bool Transaction::grant(GameState& state, const std::function<void()>& change) {
         } catch (...) {
             // Cut short (memory ran out): nothing of it stays, so that
             // granting it again gives it once.
-            before.restore(state);
+            takeBack(before, state);
             throw;
         }
     }

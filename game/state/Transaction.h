@@ -36,6 +36,11 @@ enum class TransactionOutcome {
 // its record is written it is made, whatever comes after. The windows only
 // ask for one and show the outcome.
 //
+// What taking it back needs is made before the change starts (a
+// StateSnapshot): memory running out then refuses the change before it
+// begins (std::bad_alloc, nothing changed), and taking back, which only
+// swaps, never fails.
+//
 //   return Transaction::commit(state, [&] { state.addCurrency(price); return TransactionOutcome::Done; });
 class Transaction {
 public:

@@ -4,7 +4,10 @@
 // null from the nothrow forms), as memory running out would refuse them.
 // While `grants` is 0 or more, that many more are granted and every one
 // after them is refused, as when memory runs out part way through a piece
-// of work (-1, the default: no such limit).
+// of work (-1, the default: no such limit); with `once`, only the one after
+// them is refused and those after it are granted again (`grants` goes back
+// to -1), as when memory is short for a moment. `refused` counts the
+// allocations refused, whichever way.
 // Replacing the operators is how a test sees every allocation, from any
 // library. ThreadSanitizer's run-time owns them: there nothing is watched
 // (kAllocationsWatched is false) and a test that needs the watch is skipped.
@@ -17,6 +20,8 @@ struct AllocationWatch {
     static thread_local bool counting;
     static thread_local bool failing;
     static thread_local int grants;
+    static thread_local bool once;
+    static thread_local int refused;
 };
 
 #if defined(__has_feature)

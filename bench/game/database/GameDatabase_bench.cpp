@@ -6,6 +6,7 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/resources/DefaultFileSystem.h"
+#include "bench/game/SampleGameData.h"
 #include "game/database/StandaloneGameData.h"
 
 namespace zorva {
@@ -14,14 +15,9 @@ namespace {
 // What start-up pays for the game data: the database's load of the sample
 // tree, after the boot script has run.
 void BM_LoadSampleDatabase(benchmark::State& state) {
-    grelt::platform::setBundleRoot(GRELT_SOURCE_DIR);
-    grelt::DefaultFileSystem files;
-    StandaloneGameData data(files);
-    std::string error;
-    if (!data.runBootScript(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    SampleGameData sample(state, SampleGameData::Database::Unloaded);
+    if (!sample.ready()) return;
+    StandaloneGameData& data = sample.data();
     for (auto _ : state) {
         data.loadDatabase();
         benchmark::DoNotOptimize(data.database().getGoodsCatalog());

@@ -9,10 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/platform/Platform.h"
-#include "engine/resources/DefaultFileSystem.h"
+#include "bench/game/SampleGameData.h"
 #include "game/app/GameServices.h"
-#include "game/database/StandaloneGameData.h"
 
 namespace zorva {
 namespace {
@@ -21,17 +19,10 @@ namespace {
 // systems hold N ids each that the data does not know, as an edited save
 // may: all but the real ones are left out as they are read.
 void BM_ReadSaveWithUnknownIds(benchmark::State& state) {
-    grelt::platform::setBundleRoot(GRELT_SOURCE_DIR);
-    grelt::DefaultFileSystem files;
-    StandaloneGameData data(files);
-    std::string error;
-    if (!data.runBootScript(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    data.loadDatabase();
+    SampleGameData sample(state, SampleGameData::Database::Loaded);
+    if (!sample.ready()) return;
     GameServices table;
-    table.database = &data.database();
+    table.database = &sample.data().database();
     const ScopedGameServices installed(table);
     GameState fresh;
     fresh.initNewGame();

@@ -1,7 +1,12 @@
 #include "engine/core/Compression.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <new>
+#include <random>
 #include <string>
+
+#include "tests/support/AllocationWatch.h"
 
 namespace grelt::utils {
 namespace {
@@ -70,6 +75,39 @@ TEST(Compression, EmptyInputCompressesToAValidStream) {
     const Bytes packed = zlibCompress({});
     ASSERT_FALSE(packed.empty());
     EXPECT_TRUE(zlibUncompress(packed).empty());
+}
+
+// Output that finds no memory to grow into, at its first step or any later
+// one, throws std::bad_alloc: out of memory is never a stream that failed,
+// and the stream's own buffers go with it (the leak checker of a sanitizer
+// build would name them).
+TEST(Compression, OutputThatFindsNoMemoryThrowsAndKeepsNothing) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    Bytes noise(300000);
+    std::mt19937 draws(7);
+    for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(draws());
+    const Bytes packed = zlibCompress(noise);
+    const auto failsUntilItFits = [](const char* what, const std::function<Bytes()>& work, const Bytes& whole) {
+        for (int granted = 0;; ++granted) {
+            SCOPED_TRACE(std::string(what) + " with " + std::to_string(granted) + " allocations granted");
+            ::test::AllocationWatch::grants = granted;
+            Bytes out;
+            bool threw = false;
+            try {
+                out = work();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            ::test::AllocationWatch::grants = -1;
+            if (!threw) {
+                EXPECT_EQ(out, whole);
+                EXPECT_GT(granted, 2) << "the output grows in steps";
+                return;
+            }
+        }
+    };
+    failsUntilItFits("compressing", [&] { return zlibCompress(noise); }, packed);
+    failsUntilItFits("uncompressing", [&] { return zlibUncompress(packed); }, noise);
 }
 
 } // namespace

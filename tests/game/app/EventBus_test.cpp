@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -223,6 +224,51 @@ TEST(EventBus, AThrowingHandlerLeavesTheBusSettled) {
     EXPECT_EQ(later.getSubscriberId(), 1);
     bus.publish(SimpleEvent{});
     EXPECT_EQ(calls, 1);
+}
+
+// Subscriptions made while a dormant scope lasts (a snapshot's copies of
+// the player's records) hear nothing, however often their type is
+// published, until the scope's tag wakes them; then they hear from the next
+// publication on, in the place their subscription took. An inner scope's
+// subscriptions keep their own tag, and those made after a scope has ended
+// are awake. Dormant subscriptions are dropped as any other.
+TEST(EventBus, DormantSubscriptionsHearNothingUntilWoken) {
+    EventBus bus;
+    std::vector<std::string> heard;
+    const auto listener = [&](const char* name) {
+        return bus.subscribe<SimpleEvent>([&heard, name](const SimpleEvent&) { heard.emplace_back(name); });
+    };
+    Subscription first = listener("first");
+    std::optional<EventBus::Dormant> outer(&bus);
+    const auto outerTag = outer->tag();
+    Subscription reserve = listener("reserve");
+    Subscription inner;
+    EventBusImplementation::DormantTag innerTag = 0;
+    {
+        const EventBus::Dormant nested(&bus);
+        innerTag = nested.tag();
+        inner = listener("inner");
+    }
+    Subscription dropped = listener("dropped");
+    outer.reset();
+    EXPECT_NE(outerTag, 0u);
+    EXPECT_NE(innerTag, outerTag);
+    Subscription last = listener("last");
+
+    bus.publish(SimpleEvent{});
+    bus.publish(SimpleEvent{});
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "last", "first", "last"}));
+
+    dropped.unsubscribe();
+    bus.wake(outerTag);
+    heard.clear();
+    bus.publish(SimpleEvent{});
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "reserve", "last"}));
+
+    bus.wake(innerTag);
+    heard.clear();
+    bus.publish(SimpleEvent{});
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "reserve", "inner", "last"}));
 }
 
 TEST(EventBus, AnEmptyHandlerIsRefused) {

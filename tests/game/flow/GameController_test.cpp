@@ -394,29 +394,58 @@ TEST_F(GameControllerTest, ASceneChangeThatRunsOutOfMemoryAtAnyStepGivesWayToThe
 }
 
 // Start-up that never gets its first scene up for want of memory ends with
-// one line, the saved game left as it was; what went wrong on the way is
-// not told line by line. A start that gets there after a failure tells it
-// once the game has started.
+// one line, said as the game goes: the saved game left as it was, or, when
+// start-up wrote it on the way (a gift taken, a scene's save, before the
+// first scene settled), kept as written; what went wrong on the way is not
+// told line by line, a save that failed among it. A start that gets there
+// after a failure tells it once the game is back on its feet.
 TEST_F(GameControllerTest, AStartWithoutMemoryForItsFirstSceneSaysSoInOneLine) {
     FailingFrames frames;
-    frames.failing = true;
     bool quit = false;
     grelt::platform::setQuitHandler([&quit] { quit = true; });
-    startGame();
-    // After the controller's own listener, which hears of the frame before.
-    grelt::svc().timeManager().registerTimeListener(&frames);
-    for (int i = 0; i < 300 && !quit; ++i) {
-        grelt::svc().resourceManager().flushLoading();
-        frame();
+    struct Case {
+        const char* name;
+        // What start-up does besides, in its first frame.
+        std::function<void(GameController&)> alsoDoes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"saving nothing", [](GameController&) {},
+         "there is not enough memory for the game to start; the saved game is left as it was"},
+        {"its save failing",
+         [](GameController& controller) {
+             ::test::AllocationWatch::failing = true;
+             controller.saveGame();
+             ::test::AllocationWatch::failing = false;
+         },
+         "there is not enough memory for the game to start; the saved game is left as it was"},
+        {"saving", [](GameController& controller) { ASSERT_TRUE(controller.saveGame()); },
+         "there is not enough memory for the game to start; what it saved while starting is kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!::test::kAllocationsWatched && std::string(c.name) == "its save failing") continue;
+        quit = false;
+        said.clear();
+        startGame();
+        frames.failing = true;
+        // After the controller's own listener, which hears of the frame before.
+        grelt::svc().timeManager().registerTimeListener(&frames);
+        c.alsoDoes(*game);
+        for (int i = 0; i < 300 && !quit; ++i) {
+            grelt::svc().resourceManager().flushLoading();
+            frame();
+        }
+        EXPECT_TRUE(quit);
+        EXPECT_TRUE(game->endedOutOfMemory());
+        EXPECT_TRUE(game->endedAtStart());
+        EXPECT_TRUE(said.empty()) << "said as the game goes";
+        grelt::svc().timeManager().unregisterTimeListener(&frames);
+        game->shutdown();
+        EXPECT_EQ(said, std::vector<std::string>{c.line});
+        game.reset();
+        root.reset();
     }
-    EXPECT_TRUE(quit);
-    EXPECT_TRUE(game->endedOutOfMemory());
-    EXPECT_TRUE(game->endedAtStart());
-    EXPECT_EQ(said, std::vector<std::string>{"there is not enough memory for the game to start; the saved game is "
-                                             "left as it was"});
-    grelt::svc().timeManager().unregisterTimeListener(&frames);
-    game.reset();
-    root.reset();
 
     // Once more, the frames failing only until the menu has been tried once.
     quit = false;
@@ -439,8 +468,9 @@ TEST_F(GameControllerTest, AStartWithoutMemoryForItsFirstSceneSaysSoInOneLine) {
 }
 
 // Input that runs out of memory between frames (a click whose window could
-// not open) is dropped and told once, the scene kept; a frame that then
-// runs out is the same story.
+// not open) is dropped and told once, the scene kept, as soon as the game
+// has gone a few frames without another failure; a frame that then runs out
+// is the same story.
 TEST_F(GameControllerTest, InputThatRunsOutOfMemoryIsDroppedAndToldOnce) {
     startGame();
     settle();
@@ -451,6 +481,8 @@ TEST_F(GameControllerTest, InputThatRunsOutOfMemoryIsDroppedAndToldOnce) {
     frame();
     grelt::svc().deliverInput([] { throw std::bad_alloc(); });
     frame();
+    EXPECT_TRUE(said.empty()) << "while failures keep coming";
+    for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(game->getScene(), scene);
     EXPECT_TRUE(game->isSceneActive());
     EXPECT_EQ(said, std::vector<std::string>{"the game ran out of memory; the input was dropped"});
@@ -459,10 +491,11 @@ TEST_F(GameControllerTest, InputThatRunsOutOfMemoryIsDroppedAndToldOnce) {
 // Frames that keep running out of memory show nothing: after thirty with
 // none drawn between them the main menu is opened afresh; a frame that fails
 // now and then is only dropped, told once for failures that keep coming
-// every few frames and again once the scene has gone a good while without
-// one. Where not even the menu can be shown, three times over, the game says
-// so and asks to end, its scene and what the scripts hold given back for the
-// last save.
+// every few frames (as soon as a few frames go by without one) and again
+// once the scene has gone a good while without one. Where not even the menu
+// can be shown, three times over, the game asks to end, its scene and what
+// the scripts hold given back for the last save, and says so in one line as
+// it goes, after that save: what went wrong on the way is not told besides.
 TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame) {
     FailingFrames frames;
     bool quit = false;
@@ -472,7 +505,6 @@ TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame
     for (int i = 0; i < 20; ++i) frame();  // the menu's first frames: the game has started
     grelt::svc().timeManager().registerTimeListener(&frames);
     const std::string dropped = "the game ran out of memory; the frame was dropped";
-    const std::string undrawn = "the game ran out of memory; the scene up cannot be drawn, and the main menu is opened afresh";
 
     // Now and then: dropped, told once while they keep coming.
     for (int run = 0; run < 3; ++run) {
@@ -482,8 +514,9 @@ TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame
         frame();
         frame();
     }
-    EXPECT_EQ(std::count(said.begin(), said.end(), dropped), 1);
-    EXPECT_EQ(std::count(said.begin(), said.end(), undrawn), 0);
+    EXPECT_TRUE(said.empty()) << "not yet: they keep coming";
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(said, std::vector<std::string>{dropped});
     // After a short stretch without one the next is still the same story;
     // after a long one it is told again.
     for (const int quiet : {20, 1000}) {
@@ -493,7 +526,8 @@ TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame
         frames.failing = false;
         frame();
     }
-    EXPECT_EQ(std::count(said.begin(), said.end(), dropped), 2);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(said, (std::vector<std::string>{dropped, dropped}));
     EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
 
     // For good: the menu afresh, tried three times, then the end.
@@ -509,13 +543,41 @@ TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame
     EXPECT_TRUE(quit);
     EXPECT_TRUE(game->endedOutOfMemory());
     EXPECT_FALSE(game->endedAtStart());
-    // The menu afresh, whose change to it then met the failing frames too.
-    const std::string givenUp = "the game ran out of memory; the scene it was opening is given up for the main menu";
-    EXPECT_EQ(said, (std::vector<std::string>{undrawn, givenUp, givenUp,
-                                              "the game ran out of memory; there is not enough for the main menu, "
-                                              "and the game ends"}));
     EXPECT_EQ(game->getScene(), nullptr) << "given back for the last save";
     EXPECT_EQ(grelt::svc().world(), nullptr);
+    EXPECT_TRUE(said.empty()) << "the menu afresh and its changes given up are not told";
+    // What the run's end does.
+    EXPECT_TRUE(game->saveGame());
+    game->shutdown();
+    EXPECT_EQ(said, std::vector<std::string>{"the game ran out of memory; there is not enough for the main menu, "
+                                             "and the game ends"});
+}
+
+// A game that ends for want of memory whose last save finds none either
+// says so in its one line; the save's own line is not told besides.
+TEST_F(GameControllerTest, AnEndForWantOfMemoryWhoseLastSaveFailsSaysSoInItsOneLine) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    FailingFrames frames;
+    bool quit = false;
+    grelt::platform::setQuitHandler([&quit] { quit = true; });
+    startGame();
+    settle();
+    for (int i = 0; i < 20; ++i) frame();
+    grelt::svc().timeManager().registerTimeListener(&frames);
+    frames.failing = true;
+    for (int i = 0; i < 200 && !quit; ++i) {
+        grelt::svc().resourceManager().flushLoading();
+        frame();
+    }
+    grelt::svc().timeManager().unregisterTimeListener(&frames);
+    grelt::platform::setQuitHandler({});
+    ASSERT_TRUE(game->endedOutOfMemory());
+    ::test::AllocationWatch::failing = true;
+    EXPECT_FALSE(game->saveGame());
+    ::test::AllocationWatch::failing = false;
+    game->shutdown();
+    EXPECT_EQ(said, std::vector<std::string>{"the game ran out of memory; there is not enough for the main menu, and "
+                                             "the game ends unsaved (the save before it is kept)"});
 }
 
 TEST_F(GameControllerTest, AnUnknownSceneIdIsToldAndDroppedAndTheSceneStays) {

@@ -72,7 +72,8 @@ protected:
         game->getGameState()->m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_AIM"));
         settle(200);
         // The menu's first frames: the game has started, and tells what goes
-        // wrong from now on as it happens.
+        // wrong from now on as soon as it is back on its feet (a few frames
+        // without a failure).
         frames(20);
     }
 

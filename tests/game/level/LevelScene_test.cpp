@@ -176,6 +176,8 @@ TEST_F(LevelSceneTest, RunningOutOfMemoryInALevelEndsItWithTheSaveIntact) {
         c.allocateTooMuch();
         frames(2);
         settle(400);
+        // Told once the menu is up and the game back on its feet.
+        frames(20);
         ASSERT_NE(game->getScene(), nullptr);
         EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
         EXPECT_EQ(std::count(said.begin(), said.end(), c.line), 1);
@@ -436,6 +438,7 @@ TEST_F(LevelSceneTest, ADecidedMissionIsKeptOnceWhateverWayTheLevelIsLeft) {
             // The next frame hears of it, before the results' switch runs.
             frame();
             settle(400);
+            frames(20);
             EXPECT_EQ(std::count(said.begin(), said.end(),
                                  "the game ran out of memory; the level ends, back to the main menu, with nothing "
                                  "saved but a mission it had decided"),

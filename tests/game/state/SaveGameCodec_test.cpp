@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
@@ -11,6 +12,7 @@
 #include "engine/core/JsonUtils.h"
 #include "game/state/Xxtea.h"
 #include "tests/game/state/StateFixture.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace zorva {
 namespace {
@@ -51,6 +53,38 @@ TEST_F(SaveGameCodecTest, RecordRoundTripsTheProfile) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(codecComparable(*back), codecComparable(state));
     EXPECT_EQ(back->getCurrency(CurrencyKind::SOFT).amount, state.getCurrency(CurrencyKind::SOFT).amount);
+}
+
+// A record made while memory runs out at any of its allocations (the
+// document, its text, the deflated and enciphered bytes), for a moment or
+// for good, is not made at all (std::bad_alloc) or is the whole record:
+// never the text cut where memory ran out, which no reader would take back.
+TEST_F(SaveGameCodecTest, ARecordMadeWhileMemoryRunsOutIsWholeOrNotMade) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    GameState& state = newGame();
+    state.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    const Json::Value expected = codecComparable(state);
+    for (const bool forGood : {false, true}) {
+        for (int granted = 0;; ++granted) {
+            SCOPED_TRACE(std::to_string(granted + 1) + (forGood ? " and all after it" : " alone"));
+            Bytes record;
+            ::test::AllocationWatch::refused = 0;
+            ::test::AllocationWatch::once = !forGood;
+            ::test::AllocationWatch::grants = granted;
+            try {
+                record = encodeGameState(state);
+            } catch (const std::bad_alloc&) {
+            }
+            ::test::AllocationWatch::grants = -1;
+            ::test::AllocationWatch::once = false;
+            if (!record.empty()) {
+                const auto back = decodeGameState(record);
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(codecComparable(*back), expected);
+            }
+            if (::test::AllocationWatch::refused == 0) break;
+        }
+    }
 }
 
 TEST_F(SaveGameCodecTest, HeaderIsLaidOutAsDocumented) {

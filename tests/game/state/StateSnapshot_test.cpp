@@ -20,6 +20,7 @@
 #include "game/state/ShipUpgradeState.h"
 #include "game/state/Transaction.h"
 #include "game/state/Tutorial.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace zorva::testing {
 namespace {
@@ -113,6 +114,69 @@ void changeEverything(GameState& s, int n) {
     s.m_dailyBonus->m_claims.earlier = {kSomeUtcMidnight + 1 - n * 86400};
     s.m_rateGameState->shownCount = n;
     s.m_playerProgressState->miningCount = n;
+}
+
+// Putting the state back asks for no memory: with every allocation
+// refused, a state whose every value and record the change made different
+// comes back whole. Its records hear the bus again, once each: a gain after
+// it is counted once by the statistics, which counted none of what the
+// snapshot's copy heard while it waited.
+TEST_F(StateFixture, PuttingTheStateBackAsksForNoMemory) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    loadData();
+    GameState& state = newGame();
+    changeEverything(state, 1);
+    const Json::Value before = savedDocument(state);
+    const std::uint64_t earned = state.m_stats->m_softCurrencyEarned;
+    StateSnapshot snapshot(state);
+    changeEverything(state, 2);
+    state.addCurrency(MakeCurrency(100, CurrencyKind::SOFT));
+    ASSERT_EQ(state.m_stats->m_softCurrencyEarned, earned + 100);
+
+    ::test::AllocationWatch::failing = true;
+    snapshot.restore(state);
+    ::test::AllocationWatch::failing = false;
+    EXPECT_EQ(savedDocument(state).toStyledString(), before.toStyledString());
+    EXPECT_EQ(state.m_equipReminderCount, 1);
+
+    state.addCurrency(MakeCurrency(7, CurrencyKind::SOFT));
+    EXPECT_EQ(state.m_stats->m_softCurrencyEarned, earned + 7);
+}
+
+// A snapshot cut short by memory running out, at any of its allocations,
+// leaves the state as it was and nothing of itself on the bus: what
+// subscribes after it is awake, and a gain is counted once, by the state's
+// own statistics.
+TEST_F(StateFixture, ASnapshotThatCannotBeMadeLeavesNothingBehind) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    struct Probe {};
+    loadData();
+    GameState& state = newGame();
+    changeEverything(state, 1);
+    const Json::Value before = savedDocument(state);
+    const std::size_t types = bus_.getRepository().getCollectionCount();
+    const std::uint64_t earned = state.m_stats->m_softCurrencyEarned;
+    int failed = 0;
+    for (bool made = false; !made;) {
+        ::test::AllocationWatch::grants = failed;
+        try {
+            StateSnapshot snapshot(state);
+            made = true;
+        } catch (const std::bad_alloc&) {
+            ++failed;
+        }
+        ::test::AllocationWatch::grants = -1;
+        SCOPED_TRACE(failed);
+        ASSERT_EQ(savedDocument(state), before);
+        ASSERT_EQ(bus_.getRepository().getCollectionCount(), types);
+        int heard = 0;
+        const EventBus::Subscription probe = bus_.subscribe<Probe>([&](const Probe&) { ++heard; });
+        bus_.publish(Probe{});
+        ASSERT_EQ(heard, 1);
+    }
+    EXPECT_GT(failed, 10) << "the snapshot is made of many allocations";
+    state.addCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    EXPECT_EQ(state.m_stats->m_softCurrencyEarned, earned + 1);
 }
 
 // From a state with every record and every saved value away from its

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -13,8 +17,10 @@
 #include "StateFixture.h"
 #include "engine/platform/Platform.h"
 #include "game/app/Events.h"
+#include "game/database/GameDatabase.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/Fitting.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/Purchase.h"
 #include "game/state/Reward.h"
@@ -52,13 +58,7 @@ protected:
         services_.flow = &flow_;
         flow_.onSave = [this] { flow_.writes = saveGame(*state_, CloudCopy::OnlyWhenStored); };
         clock_.now = kSomeUtcMidnight + 3600;
-        GameState& state = newGame();
-        state.m_currency[0] = MakeCurrency(1000, CurrencyKind::SOFT);
-        state.m_playerInventory->m_otherItems.addItem(kOre, 5);
-        state.m_playerInventory->addItem(kSpareGun, 1, false);
-        // The one slot free for the spare gun.
-        PlayerInventory& owned = *state.m_playerInventory;
-        owned.unequipItem(owned.getEquipment().getItems().front());
+        startGame();
         std::string pattern = (fs::temp_directory_path() / "zorva-transaction-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
@@ -68,6 +68,17 @@ protected:
         os::setProfileFolder(previousProfile_);
         fs::remove_all(root_);
         StateFixture::TearDown();
+    }
+
+    GameState& startGame() {
+        GameState& state = newGame();
+        state.m_currency[0] = MakeCurrency(1000, CurrencyKind::SOFT);
+        state.m_playerInventory->m_otherItems.addItem(kOre, 5);
+        state.m_playerInventory->addItem(kSpareGun, 1, false);
+        // The one slot free for the spare gun.
+        PlayerInventory& owned = *state.m_playerInventory;
+        owned.unequipItem(owned.getEquipment().getItems().front());
+        return state;
     }
 
     const UniquePlayerItem* spareGun() const {
@@ -257,6 +268,143 @@ TEST_F(TransactionTest, WhatAChangeAnnouncesWaitsForItsRecord) {
     order.clear();
     EXPECT_EQ(Purchase::goods(*state_, kLootBox, 1'000'000), TransactionOutcome::NotAffordable);
     EXPECT_TRUE(order.empty()) << "a refusal writes and announces nothing";
+}
+
+// Memory running out at each allocation of a change in turn, the 1st, the
+// 2nd, the 3rd and on to the last: for a moment (only that one refused) or
+// for good (that one and every one after it). Whatever it cut short, the
+// state and the record on disk hold each part of the change whole or not
+// at all: what the change itself made (the credits, the goods, the
+// mission, the gift's day) is all as before or all as after, and the
+// statistics and the quests, which only hear of it, each as before or as
+// after. Asked again with memory, as the game asks (the level applies its
+// outcome again as it goes, the player taps the gift again, or the shop's
+// buy when the purchase was not made), the change is paid exactly once,
+// and the next save has it on disk.
+TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNeverHalf) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    os::setProfileFolder(root_);
+    MissionResult won;
+    won.won = true;
+    won.soft = 750;
+    won.xp = 120;
+    won.loot.addItem(kOre, 3);
+    const std::shared_ptr<const MissionDescription> mission = database().findMission(grelt::Id("flamy_1"));
+    ASSERT_NE(mission, nullptr);
+    // Each change makes its first try, then is asked again as the game
+    // asks it: the try answers whether it will be.
+    struct Change {
+        const char* name;
+        std::function<std::function<bool()>(GameState&)> tries;
+    };
+    const Change changes[] = {
+        {"a won mission",
+         [&](GameState& state) {
+             auto outcome = std::make_shared<MissionOutcome>(mission, won);
+             return [outcome, &state] {
+                 outcome->apply(state);
+                 return true;
+             };
+         }},
+        {"the daily gift",
+         [](GameState& state) {
+             return [&state] {
+                 DailyBonusResult gift;
+                 Reward::dailyGift(state, gift);
+                 return true;
+             };
+         }},
+        {"a shop purchase",
+         [](GameState& state) {
+             return [&state] { return Purchase::goods(state, kLootBox, 2) != TransactionOutcome::Done; };
+         }},
+    };
+    const auto readBytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // What only hears of a change, and may miss it once its record is
+    // written.
+    const auto hearsOfIt = [](const std::string& key) { return key == "m_stats" || key == "m_questManager"; };
+    const auto onDisk = [] {
+        const std::unique_ptr<GameState> written = loadGameState(kSaveGameKey);
+        return written != nullptr ? savedDocument(*written) : Json::Value();
+    };
+    // Each member as before or as after, those the change made all on the
+    // same side; empty when so.
+    const auto between = [&](const Json::Value& document, const Json::Value& before, const Json::Value& after) {
+        std::string problems;
+        int sideOfTheChange = 0;  // -1 before, 1 after
+        for (const std::string& key : after.getMemberNames()) {
+            if (document[key] == after[key] && document[key] == before[key]) continue;
+            const int side = document[key] == before[key] ? -1 : document[key] == after[key] ? 1 : 0;
+            if (side == 0) {
+                problems += key + " is neither as before nor as after\n";
+            } else if (!hearsOfIt(key)) {
+                if (sideOfTheChange != 0 && side != sideOfTheChange) problems += key + " is on the other side\n";
+                sideOfTheChange = side;
+            }
+        }
+        return problems;
+    };
+
+    ::testing::internal::CaptureStderr();
+    for (const Change& change : changes) {
+        // Made once with all the memory it asks for: what it makes.
+        GameState& clean = startGame();
+        ASSERT_TRUE(saveGame(clean));
+        // Every run starts from this record, put back as it was written.
+        const fs::path file = grelt::platform::recordFile(kSaveGameKey);
+        const std::string record = readBytes(file);
+        const Json::Value before = savedDocument(clean);
+        change.tries(clean)();
+        const Json::Value after = savedDocument(clean);
+        ASSERT_NE(after, before) << change.name;
+        const std::int64_t paid = after["m_softCurrency"].asInt64();
+
+        for (const bool forGood : {false, true}) {
+            for (int granted = 0;; ++granted) {
+                SCOPED_TRACE(std::string(change.name) + (forGood ? ", for good" : ", for a moment") +
+                             ", allocation " + std::to_string(granted + 1) + " refused");
+                GameState& state = startGame();
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << record;
+                const std::function<bool()> ask = change.tries(state);
+                bool again = true;
+                ::test::AllocationWatch::refused = 0;
+                ::test::AllocationWatch::once = !forGood;
+                ::test::AllocationWatch::grants = granted;
+                try {
+                    again = ask();
+                } catch (const std::bad_alloc&) {
+                }
+                ::test::AllocationWatch::grants = -1;
+                ::test::AllocationWatch::once = false;
+                const bool cutShort = ::test::AllocationWatch::refused != 0;
+
+                ASSERT_EQ(between(savedDocument(state), before, after), "");
+                ASSERT_EQ(between(onDisk(), before, after), "") << "on disk";
+                if (again) ask();
+                const Json::Value made = savedDocument(state);
+                for (const std::string& key : after.getMemberNames()) {
+                    if (hearsOfIt(key)) continue;
+                    ASSERT_EQ(made[key].toStyledString(), after[key].toStyledString()) << key << " once asked again";
+                }
+                ASSERT_EQ(between(made, before, after), "");
+                ASSERT_EQ(state.getCurrency(CurrencyKind::SOFT).amount, paid) << "paid once";
+                // A win whose save failed goes with the next one, which the
+                // scene that follows makes.
+                ASSERT_EQ(between(onDisk(), before, after), "") << "on disk";
+                ASSERT_TRUE(flow_.saveGame());
+                const Json::Value written = onDisk();
+                for (const std::string& key : after.getMemberNames()) {
+                    if (hearsOfIt(key)) continue;
+                    ASSERT_EQ(written[key].toStyledString(), after[key].toStyledString()) << key << " on disk, saved again";
+                }
+                if (!cutShort) break;
+            }
+        }
+    }
+    ::testing::internal::GetCapturedStderr();
 }
 
 } // namespace

@@ -19,9 +19,12 @@
 #include <json/value.h>
 
 #include "engine/core/Id.h"
+#include "game/online/LoginToken.h"
+#include "game/online/ServerAccessor.h"
 #include "tb/TBID.h"
 #include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 
 namespace {
 
@@ -2329,9 +2332,10 @@ g_missions.ss_flamy[0].triggers = function() {
 // it its memory: one run of the program under `prlimit --as` per ceiling, a
 // few runs at a time. Every run ends by itself (within a safety net of a time
 // limit), with status 0, 1 or 3, never by a signal; one that ends with status
-// 1 has said that memory ran out, and says that the game ends in one line at
-// most; any other shows a scene in its last frame; and the player's saved
-// game reads back after every run, never set aside. What the last frame
+// 1 has said that memory ran out, and one the game ended for want of memory
+// says so in one line and nothing else of memory; any other shows a scene in
+// its last frame; and the player's saved game reads back after every run,
+// never set aside. What the last frame
 // shown offered the player is what the program reports as it ends (the event
 // log's "shown" line: the buttons a click could press in it).
 // A sanitizer's program reserves terabytes of address space as it starts,
@@ -2367,10 +2371,18 @@ protected:
     static Play hangarClick(const std::string& button, const std::string& display = {}) {
         return {button, {"--frames", "300", "--scene", "hangar"}, "hangar+0 click " + button + "\n", display};
     }
+    // The daily gift taken in the hangar as soon as the game server's time
+    // (at `url`) has come and its button can be pressed.
+    static Play dailyGift(const std::string& url) {
+        return {"gift",
+                {"--frames", "300", "--scene", "hangar", "--server", url},
+                "hangar+0 wait btn_gift/notif_icon\nhangar+1 click btn_gift\n",
+                {}};
+    }
 
     // What one run under a ceiling came to.
     struct CeilingRun {
-        int megabytes = 0;
+        int kilobytes = 0;
         std::string size;
         std::string play;
         bool windowed = false;
@@ -2384,7 +2396,9 @@ protected:
         fs::path screenshot;
         std::string lastScene() const { return zorva_test::lastScene(log); }
         std::string label() const {
-            return play + " under " + std::to_string(megabytes) + " MB at " + size + (windowed ? " in a window" : "");
+            char ceiling[32];
+            std::snprintf(ceiling, sizeof ceiling, kilobytes % 1024 == 0 ? "%.0f MB" : "%.1f MB", kilobytes / 1024.0);
+            return play + " under " + ceiling + " at " + size + (windowed ? " in a window" : "");
         }
         // The buttons of the last frame shown, by id number; none when no
         // frame showed or the program did not say.
@@ -2400,11 +2414,29 @@ protected:
             }
             return buttons;
         }
-        // The game's own line that it ends for want of memory: at start, or
-        // with not even the main menu fitting.
+        // The game's own line that it ends for want of memory: at start (the
+        // saved game as it was, or kept as start-up saved it on the way), or
+        // with not even the main menu fitting (saved at the end or not).
         static bool saysTheGameEnds(const std::string& line) {
-            return line == "zorva: there is not enough memory for the game to start; the saved game is left as it was" ||
-                   line == "zorva: the game ran out of memory; there is not enough for the main menu, and the game ends";
+            return line == kStartLeftAsItWas ||
+                   line == "zorva: there is not enough memory for the game to start; what it saved while starting is kept" ||
+                   line == "zorva: the game ran out of memory; there is not enough for the main menu, and the game ends" ||
+                   line == "zorva: the game ran out of memory; there is not enough for the main menu, and the game ends "
+                           "unsaved (the save before it is kept)";
+        }
+        static constexpr const char* kStartLeftAsItWas =
+            "zorva: there is not enough memory for the game to start; the saved game is left as it was";
+        // A line of the game's on memory that ran out (the shell's words on
+        // the last frame's picture, which a test option asks for, are not
+        // the game's).
+        bool speaksOfMemory(const std::string& line) const {
+            return line.rfind("zorva: ", 0) == 0 &&
+                   (line.find("memory") != std::string::npos || line.find("Cannot allocate") != std::string::npos) &&
+                   line.find(screenshot.string()) == std::string::npos;
+        }
+        bool saysTheSaveIsAsItWas() const {
+            const std::vector<std::string> said = lines(err);
+            return std::find(said.begin(), said.end(), kStartLeftAsItWas) != said.end();
         }
         bool gameEnded() const {
             const std::vector<std::string> said = lines(err);
@@ -2448,13 +2480,13 @@ protected:
         return profile;
     }
 
-    CeilingRun runUnder(int megabytes, const std::string& size, const fs::path& seeded, const Play& play) {
+    CeilingRun runUnder(int kilobytes, const std::string& size, const fs::path& seeded, const Play& play) {
         CeilingRun run;
-        run.megabytes = megabytes;
+        run.kilobytes = kilobytes;
         run.size = size;
         run.play = play.name;
         run.windowed = !play.display.empty();
-        const fs::path folder = dir / ("ceiling_" + play.name + "_" + std::to_string(megabytes) + "_" + size +
+        const fs::path folder = dir / ("ceiling_" + play.name + "_" + std::to_string(kilobytes) + "k_" + size +
                                        (run.windowed ? "_window" : ""));
         fs::create_directories(folder);
         run.profile = folder / "profile";
@@ -2465,7 +2497,7 @@ protected:
         const fs::path log = folder / "events.log";
         const fs::path errors = folder / "stderr.txt";
         std::vector<std::string> args = {
-            "prlimit", "--as=" + std::to_string(std::int64_t{megabytes} << 20), zorvaProgram(), "--render-threads", "2",
+            "prlimit", "--as=" + std::to_string(std::int64_t{kilobytes} << 10), zorvaProgram(), "--render-threads", "2",
             "--bundle", GRELT_SOURCE_DIR, "--profile", run.profile.string(), "--size", size, "--dt", "0.0333333",
             "--input", input.string(), "--event-log", log.string(), "--screenshot", run.screenshot.string()};
         if (!run.windowed) args.push_back("--headless");
@@ -2491,7 +2523,7 @@ protected:
     // One run per ceiling, size and play, kRunsAtOnce at a time; in the
     // order asked for.
     struct Ask {
-        int megabytes;
+        int kilobytes;
         std::string size;
         Play play;
     };
@@ -2503,21 +2535,29 @@ protected:
         for (int i = 0; i < kRunsAtOnce; ++i) {
             workers.emplace_back([&] {
                 for (std::size_t at; (at = next.fetch_add(1)) < runs.size();) {
-                    runs[at] = runUnder(asked[at].megabytes, asked[at].size, seeded, asked[at].play);
+                    runs[at] = runUnder(asked[at].kilobytes, asked[at].size, seeded, asked[at].play);
                 }
             });
         }
         for (std::thread& worker : workers) worker.join();
         return runs;
     }
-    static std::vector<Ask> ask(const std::vector<int>& ceilings, const std::string& size, const Play& play) {
+    // Ceilings in megabytes, or in kilobytes (kilobytesFrom).
+    static std::vector<Ask> ask(const std::vector<int>& ceilings, const std::string& size, const Play& play,
+                                int unit = 1024) {
         std::vector<Ask> asked;
-        for (const int megabytes : ceilings) asked.push_back({megabytes, size, play});
+        for (const int ceiling : ceilings) asked.push_back({ceiling * unit, size, play});
         return asked;
     }
     static std::vector<int> ceilingsFrom(int from, int to, int step) {
         std::vector<int> ceilings;
         for (int megabytes = from; megabytes <= to; megabytes += step) ceilings.push_back(megabytes);
+        return ceilings;
+    }
+    // Megabytes `from` to `to` in steps of `step` kilobytes, in kilobytes.
+    static std::vector<int> kilobytesFrom(int from, int to, int step) {
+        std::vector<int> ceilings;
+        for (int kilobytes = from * 1024; kilobytes <= to * 1024; kilobytes += step) ceilings.push_back(kilobytes);
         return ceilings;
     }
 
@@ -2546,6 +2586,14 @@ protected:
         const std::vector<std::string> said = lines(run.err);
         const auto ends = std::count_if(said.begin(), said.end(), CeilingRun::saysTheGameEnds);
         EXPECT_LE(ends, 1) << "the end is said in one line\n" << run.err;
+        if (ends == 1) {
+            // And in that line alone: what ran out on the way to it is not
+            // told besides.
+            EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                    [&run](const std::string& line) { return run.speaksOfMemory(line); }),
+                      1)
+                << run.err;
+        }
         if (run.err.find("not enough memory for the game to start") != std::string::npos) {
             // A start without memory is that one line: what failed on the
             // way to it is not told besides.
@@ -2573,7 +2621,8 @@ protected:
     // A run that ended on the main menu, given back for want of memory,
     // shows it with its buttons, never its backdrop alone; one that ended
     // in the hangar it played in, its HUD (a battle's run ends as the hangar
-    // comes, before its HUD has slid in).
+    // comes, before its HUD has slid in), or the gift's reward window over
+    // it with its collect button.
     static void expectButtonsOfItsLastScene(const CeilingRun& run) {
         // A run the game ended itself has said so in its one line instead.
         if (run.status == -1 || run.gameEnded()) return;
@@ -2581,7 +2630,8 @@ protected:
             EXPECT_TRUE(run.showsButton("btn_options") && run.showsButton("btn_new_game"))
                 << "the menu's last frame has nothing to press\n" << run.err;
         } else if (run.lastScene() == "hangar" && run.play != "battle") {
-            EXPECT_TRUE(run.showsButton("btn_quests")) << "the hangar's last frame has nothing to press\n" << run.err;
+            EXPECT_TRUE(run.showsButton("btn_quests") || (run.play == "gift" && run.showsButton("btn_collect")))
+                << "the hangar's last frame has nothing to press\n" << run.err;
         }
     }
 
@@ -2601,9 +2651,12 @@ protected:
 
 // The first battle from where not even the engine starts to where the battle
 // is won as without a ceiling. A run that decided the win, whatever ended
-// it, has the won mission, its experience and its credits in the record. A
-// level that ran out gives way to the main menu with its buttons. Where there
-// is room the battle is won and the hangar follows.
+// it, has the won mission, its experience and its credits in the record; one
+// that did not has none of them: the win is paid once or not at all, never
+// in part or twice (the level applies its outcome again as it goes, when the
+// first try ran out of memory). A level that ran out gives way to the main
+// menu with its buttons. Where there is room the battle is won and the
+// hangar follows.
 TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSavedGame) {
     if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
     std::vector<int> ceilings = {100, 110, 120, 130};
@@ -2611,28 +2664,84 @@ TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSav
     for (int megabytes = 340; megabytes <= 600; megabytes += 20) ceilings.push_back(megabytes);
     // Small frames keep the many runs quick; at the game's own size, where
     // its frames and the last one's picture take their room too, a few
-    // runs across the ceilings where the battle no longer fits whole.
+    // runs across the ceilings where the battle no longer fits whole; and at
+    // the smallest window's, half a megabyte apart, across the ceilings
+    // where the level starts, is won and runs out about as it is won.
     std::vector<Ask> asked = ask(ceilings, "320x180", firstBattle());
     for (const Ask& big : ask(ceilingsFrom(150, 250, 10), "1280x720", firstBattle())) asked.push_back(big);
+    for (const Ask& close : ask(kilobytesFrom(150, 175, 512), "640x360", firstBattle(), 1)) asked.push_back(close);
     const std::vector<CeilingRun> runs = runUnder(asked);
 
     for (const CeilingRun& run : runs) {
         SCOPED_TRACE(run.label());
         if (!expectEndedWell(run)) continue;
         const bool won = has(run.log, " event MissionComplete ss_flamy_battle_1 won=1 ");
-        if (won) {
-            // The win was decided: it is in the record whatever came after.
-            Json::Value saved;
-            ASSERT_TRUE(exportSavedGame(saved, run.profile));
+        Json::Value saved;
+        ASSERT_TRUE(exportSavedGame(saved, run.profile));
+        const bool paid = saved["m_softCurrency"].asInt64() != 0;
+        if (won || paid) {
+            // The win was decided: it is in the record whatever came after,
+            // once.
+            EXPECT_TRUE(won) << "paid for a win never decided\n" << run.err;
             EXPECT_EQ(saved["m_completeMissions"].size(), 1u) << saved.toStyledString() << run.err;
             EXPECT_EQ(saved["m_level"]["m_experience"].asInt(), 120) << run.err;
             EXPECT_EQ(saved["m_softCurrency"].asInt64(), 750) << run.err;
+        } else {
+            EXPECT_EQ(saved["m_completeMissions"].size(), 0u) << saved.toStyledString() << run.err;
+            EXPECT_EQ(saved["m_level"]["m_experience"].asInt(), 0) << run.err;
         }
-        if (run.megabytes >= 500) {
+        if (run.kilobytes >= 500 * 1024) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.lastScene(), "hangar") << "the battle is won where there is room\n" << run.err;
         }
     }
+    tabulate(runs, "runs");
+}
+
+// The daily gift taken in the hangar, with the game server's time, under the
+// ceilings where the hangar comes and goes at the smallest window's size: a
+// gift is on disk whole (its credits, its loot boxes and its day together)
+// or not at all, and a run that saved it never says the saved game was left
+// as it was. Where there is room it is taken. A suite of its own, which runs
+// beside the other ceilings'.
+class ZorvaDailyGiftUnderMemoryCeilings : public ZorvaMemoryCeiling {};
+
+TEST_F(ZorvaDailyGiftUnderMemoryCeilings, TheGiftIsOnDiskWholeOrNotAtAll) {
+    if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
+    // A day on which a new game's gift is due.
+    zorva::gameserver::LoopbackGameServer server(zorva::ServerAccessor::defaultSettings().signingKey,
+                                                 zorva::kLoginTokenIssuer);
+    ASSERT_GT(server.port(), 0);
+    server.setNow("2024-03-05T12:00:00Z");
+    std::vector<int> ceilings = ceilingsFrom(145, 175, 1);
+    ceilings.push_back(215);
+    const std::vector<CeilingRun> runs = runUnder(ask(ceilings, "640x360", dailyGift(server.url())));
+
+    const std::string boxes = std::to_string(grelt::Id("loot_box_1").getId());
+    for (const CeilingRun& run : runs) {
+        SCOPED_TRACE(run.label());
+        if (!expectEndedWell(run)) continue;
+        Json::Value saved;
+        ASSERT_TRUE(exportSavedGame(saved, run.profile));
+        const std::int64_t credits = saved["m_softCurrency"].asInt64();
+        const int boxesHeld = saved["m_playerInventory"]["m_otherItems"]["m_counts"].get(boxes, 0).asInt();
+        const bool stamped = saved["m_dailyBonus"].isMember("m_timepoint");
+        if (credits == 0 && boxesHeld == 0 && !stamped) continue;
+        // Whole: credits and boxes of one band (2,000 to 3,000 with 10 to 20
+        // boxes, or 4,000 to 5,000 with 20 to 30), and the day stamped.
+        const bool rich = credits >= 4000;
+        EXPECT_TRUE(rich ? credits <= 5000 : credits >= 2000 && credits <= 3000) << credits << "\n" << run.err;
+        EXPECT_TRUE(rich ? boxesHeld >= 20 && boxesHeld <= 30 : boxesHeld >= 10 && boxesHeld <= 20)
+            << boxesHeld << "\n" << run.err;
+        EXPECT_TRUE(stamped) << saved["m_dailyBonus"].toStyledString() << run.err;
+        EXPECT_FALSE(run.saysTheSaveIsAsItWas()) << "the gift was saved\n" << run.err;
+    }
+    const auto roomy =
+        std::find_if(runs.begin(), runs.end(), [](const CeilingRun& run) { return run.kilobytes == 215 * 1024; });
+    ASSERT_NE(roomy, runs.end());
+    Json::Value taken;
+    ASSERT_TRUE(exportSavedGame(taken, roomy->profile));
+    EXPECT_TRUE(taken["m_dailyBonus"].isMember("m_timepoint")) << "taken where there is room\n" << roomy->err;
     tabulate(runs, "runs");
 }
 
@@ -2671,7 +2780,7 @@ TEST_F(ZorvaMemoryCeiling, TheHangarsScreensAndALevelsEndUnderEveryCeilingLeaveB
                         run.err.find("zorva: the game ran out of memory; the frame was dropped") != std::string::npos)
                 << "the screen did not open, and nothing said why\n" << run.err;
         }
-        if (run.megabytes == 215 && run.play != "battle") {
+        if (run.kilobytes == 215 * 1024 && run.play != "battle") {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_TRUE(screenShown) << "the screen opens where there is room\n" << run.err;
         }
