@@ -413,14 +413,29 @@ void GameController::shutdown() {
     m_serverTime.reset();
     m_server.reset();
     installServices();
-    engine.resourceManager().flushLoading();
+    // Nothing lets an exception out: a step that runs out of memory leaves
+    // what it could not give back to go with the process, and the steps
+    // after it still run.
+    const auto step = [](auto&& work) {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    step([&] { engine.resourceManager().flushLoading(); });
     // No world is made for a game that is going.
-    cleanupScene(false);
+    step([&] { cleanupScene(false); });
+    // A cleanup cut short still lets go of the scene, its interface and its
+    // world, before the services they use go.
+    m_scene.reset();
+    m_sceneActive = false;
+    engine.guiManager().replaceRoot();
+    step([&] { engine.destroyWorld(); });
     engine.timeManager().unregisterTimeListener(&m_systemUpdater);
     m_sounds.reset();
     m_fade.reset();
     m_loading.reset();
-    unloadCommonPackage();
+    step([&] { unloadCommonPackage(); });
     m_storeHelper.reset();
     installServices();
     m_database.reset();
@@ -454,10 +469,16 @@ bool GameController::saveGame(FailureNotice notice) {
     }
     // The player's progress since the last save is not kept: they are told,
     // once for each kind of failure rather than at every save that meets it.
-    const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
-    if (failure && failure != m_saveFailureTold) {
-        m_saveFailureTold = failure;
-        m_saveFailureNotice = failure;
+    // Without memory for the notice the save has still said on standard
+    // error what became of it, and the caller (a scene's teardown, the
+    // game's end) goes on.
+    try {
+        const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
+        if (failure && failure != m_saveFailureTold) {
+            m_saveFailureTold = failure;
+            m_saveFailureNotice = failure;
+        }
+    } catch (const std::bad_alloc&) {
     }
     return false;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/EventLog.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
@@ -540,6 +543,69 @@ TEST_F(GameControllerTest, ImmediateSwitchBuildsTheSceneAtOnce) {
     EXPECT_TRUE(game->isSceneActive());
     EXPECT_EQ(game->getLoadingController(), nullptr);
     EXPECT_EQ(game->getScreenFade(), nullptr);
+}
+
+// Taking the game down lets no exception out wherever memory runs out, for
+// good: what a step could not give back goes with the process, and every
+// step after it still runs, so the scene, its interface and its world go
+// before the services they use, and the engine then stops cleanly. Taken
+// down from the menu, and from the hangar (its world, its HUD with its
+// fades, its sound banks) from where its teardown's save has written the
+// record: what a save does without memory is the save's own story.
+TEST_F(GameControllerTest, ShutdownRunsThroughWhereverMemoryRunsOut) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    std::ostringstream written;
+    EventLog log(written);
+    int savedAt = -1;  // allocations of the shutdown when its save wrote its line
+    log.setListener([&savedAt](std::string_view line) {
+        if (line.starts_with("save ")) savedAt = ::test::AllocationWatch::count;
+    });
+    for (const grelt::Id scene : {MAIN_MENU, HANGAR}) {
+        SCOPED_TRACE(scene == HANGAR ? "hangar" : "main menu");
+        const auto start = [&] {
+            startGame();
+            root->setEventLog(&log);
+            settle();
+            game->gotoScene(scene, nullptr);
+            settle();
+            for (int i = 0; i < 10; ++i) frame();
+            ASSERT_EQ(game->getShownScene(), scene);
+        };
+        const auto restart = [&] {
+            root->setEventLog(nullptr);
+            game.reset();
+            root.reset();
+            grelt::stopEngine();
+            startEngine(screenWidth, screenHeight);
+        };
+        start();
+        savedAt = -1;
+        ::test::AllocationWatch::count = 0;
+        ::test::AllocationWatch::counting = true;
+        game->shutdown();
+        ::test::AllocationWatch::counting = false;
+        const int allocations = ::test::AllocationWatch::count;
+        ASSERT_EQ(savedAt >= 0, scene == HANGAR) << "the hangar's teardown saves, the menu's does not";
+        for (int granted = std::max(savedAt, 0); granted < allocations; ++granted) {
+            SCOPED_TRACE("memory runs out after " + std::to_string(granted) + " of the shutdown's allocations");
+            restart();
+            start();
+            bool escaped = false;
+            ::test::AllocationWatch::grants = granted;
+            try {
+                game->shutdown();
+            } catch (...) {
+                escaped = true;
+            }
+            ::test::AllocationWatch::grants = -1;
+            EXPECT_FALSE(escaped);
+            EXPECT_FALSE(game->isInitialized());
+            EXPECT_EQ(game->getScene(), nullptr);
+            EXPECT_EQ(grelt::svc().world(), nullptr);
+            EXPECT_EQ(grelt::svc().guiManager().getRoot()->GetFirstChild(), nullptr) << "the scene's interface is gone";
+        }
+        restart();
+    }
 }
 
 struct CountingLifecycle : IAppLifecycleListener {
