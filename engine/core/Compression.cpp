@@ -13,6 +13,14 @@ bool fitsInUInt(std::size_t n) {
     return n <= std::numeric_limits<uInt>::max();
 }
 
+// Ends the stream however its use ends: the output growing can run out of
+// memory, and a stream left open keeps zlib's buffers.
+template <int (*End)(z_streamp)>
+struct StreamEnd {
+    z_stream& stream;
+    ~StreamEnd() { End(&stream); }
+};
+
 } // namespace
 
 Bytes zlibCompress(const Bytes& input) {
@@ -24,6 +32,7 @@ Bytes zlibCompress(const Bytes& input) {
         if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
+    const StreamEnd<deflateEnd> end{stream};
     Bytes output;
     std::uint8_t buffer[kChunk];
     stream.next_in = const_cast<Bytef*>(input.data());
@@ -38,7 +47,6 @@ Bytes zlibCompress(const Bytes& input) {
         }
         output.insert(output.end(), buffer, buffer + (kChunk - stream.avail_out));
     } while (result == Z_OK || result == Z_BUF_ERROR);
-    deflateEnd(&stream);
     if (result != Z_STREAM_END) {
         return {};
     }
@@ -55,6 +63,7 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
+    const StreamEnd<inflateEnd> end{stream};
     Bytes output;
     std::uint8_t buffer[kChunk];
     stream.next_in = const_cast<Bytef*>(input.data());
@@ -65,7 +74,6 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         stream.avail_out = kChunk;
         result = inflate(&stream, Z_NO_FLUSH);
         if (result == Z_MEM_ERROR) {
-            inflateEnd(&stream);
             throw std::bad_alloc();
         }
         if (result != Z_OK && result != Z_STREAM_END) {
@@ -85,7 +93,6 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
             break;
         }
     }
-    inflateEnd(&stream);
     if (result != Z_STREAM_END) {
         return {};
     }

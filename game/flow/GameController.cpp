@@ -585,6 +585,9 @@ void GameController::applyPause() {
 void GameController::addLifecycleListener(IAppLifecycleListener* listener) {
     if (listener != nullptr &&
         std::find(m_lifecycleListeners.begin(), m_lifecycleListeners.end(), listener) == m_lifecycleListeners.end()) {
+        // The room to tell it is made now: the window going or coming back
+        // must not ask for memory to reach it.
+        m_lifecycleTold.reserve(m_lifecycleListeners.size() + 1);
         m_lifecycleListeners.push_back(listener);
     }
 }
@@ -595,14 +598,32 @@ void GameController::removeLifecycleListener(IAppLifecycleListener* listener) {
 
 void GameController::removeScreenFade() { m_fade.reset(); }
 
+void GameController::tellLifecycleListeners(void (IAppLifecycleListener::*call)()) {
+    m_lifecycleTold.assign(m_lifecycleListeners.begin(), m_lifecycleListeners.end());
+    for (std::size_t i = 0; i < m_lifecycleTold.size(); ++i) {
+        IAppLifecycleListener* listener = m_lifecycleTold[i];
+        if (std::find(m_lifecycleListeners.begin(), m_lifecycleListeners.end(), listener) == m_lifecycleListeners.end()) {
+            continue;
+        }
+        try {
+            (listener->*call)();
+        } catch (const std::bad_alloc&) {
+            // Its own work is dropped (a window that could not open); the
+            // game is still saved, paused and resumed around it.
+        }
+    }
+}
+
+// Whatever a step meets, the others still run: the game out of sight is
+// saved (or has said why not) and paused, and it resumes when the window
+// comes back; a background flag set or cleared half way would leave the
+// next minimise or restore doing nothing.
 void GameController::onAppWillResignActive() {
     if (!m_initialized || m_inBackground) {
         return;
     }
     saveGame();
-    for (IAppLifecycleListener* listener : std::vector(m_lifecycleListeners)) {
-        listener->onAppPaused();
-    }
+    tellLifecycleListeners(&IAppLifecycleListener::onAppPaused);
     if (m_isPaused) {
         m_pausedByApplication = false;
     } else {
@@ -622,19 +643,18 @@ void GameController::onAppDidBecomeActive() {
     if (!m_initialized || !m_inBackground) {
         return;
     }
-    if (m_server != nullptr) {
-        m_server->relogin();
-    }
-    if (m_serverTime != nullptr) {
-        m_serverTime->refresh();
+    // A login or a time that cannot be asked for now is asked for again
+    // later (the server time retries while it has none).
+    try {
+        if (m_server != nullptr) m_server->relogin();
+        if (m_serverTime != nullptr) m_serverTime->refresh();
+    } catch (const std::bad_alloc&) {
     }
     if (m_pausedByApplication) {
         setPaused(false);
         m_pausedByApplication = false;
     }
-    for (IAppLifecycleListener* listener : std::vector(m_lifecycleListeners)) {
-        listener->onAppResumed();
-    }
+    tellLifecycleListeners(&IAppLifecycleListener::onAppResumed);
     m_inBackground = false;
 }
 

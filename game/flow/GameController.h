@@ -278,6 +278,9 @@ private:
     void enterScene();
     // The world stands still while the game is paused outright or held.
     void applyPause();
+    // Tells every lifecycle listener of the moment, but one that went
+    // meanwhile; one that runs out of memory drops its own part only.
+    void tellLifecycleListeners(void (IAppLifecycleListener::*call)());
     void sceneShown(grelt::Id id);
     // The scene's line in the event log, before it is built.
     void logScene(grelt::Id id);
@@ -317,6 +320,10 @@ private:
     SystemUpdater m_systemUpdater{*this};
     GameUpdater m_gameUpdater{*this};
     std::vector<IAppLifecycleListener*> m_lifecycleListeners;
+    // The listeners as they were when the window went or came back, told
+    // one after the other. Room for every one is made as it is added, so
+    // that telling them asks for no memory.
+    std::vector<IAppLifecycleListener*> m_lifecycleTold;
     GameHold::Set m_holds{[this] { applyPause(); }};
     std::vector<std::function<void()>> m_sceneShownTasks;
     std::vector<std::string> m_commonPackage;

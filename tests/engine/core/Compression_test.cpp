@@ -1,7 +1,12 @@
 #include "engine/core/Compression.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <new>
 #include <string>
+#include <tuple>
+
+#include "tests/support/AllocationWatch.h"
 
 namespace grelt::utils {
 namespace {
@@ -70,6 +75,50 @@ TEST(Compression, EmptyInputCompressesToAValidStream) {
     const Bytes packed = zlibCompress({});
     ASSERT_FALSE(packed.empty());
     EXPECT_TRUE(zlibUncompress(packed).empty());
+}
+
+// Memory running out as the output grows, wherever it does, is told as
+// such and leaves no stream of zlib's open (LeakSanitizer holds the program
+// to it).
+TEST(Compression, RunningOutOfMemoryEndsTheStream) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    // Bytes that do not compress, so that the output grows in many steps.
+    Bytes input(300000);
+    std::uint32_t x = 2463534242u;
+    for (std::uint8_t& byte : input) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<std::uint8_t>(x);
+    }
+    const Bytes packed = zlibCompress(input);
+    ASSERT_FALSE(packed.empty());
+    const auto allocationsOf = [](auto&& work) {
+        ::test::AllocationWatch::count = 0;
+        ::test::AllocationWatch::counting = true;
+        work();
+        ::test::AllocationWatch::counting = false;
+        return ::test::AllocationWatch::count;
+    };
+    const auto compress = [&] { return zlibCompress(input); };
+    const auto uncompress = [&] { return zlibUncompress(packed, 0); };
+    for (const auto& [name, allocations, work] :
+         {std::tuple<const char*, int, std::function<Bytes()>>{"compress", allocationsOf(compress), compress},
+          {"uncompress", allocationsOf(uncompress), uncompress}}) {
+        ASSERT_GT(allocations, 1) << name;
+        for (int granted = 0; granted < allocations; ++granted) {
+            SCOPED_TRACE(std::string(name) + " runs out after " + std::to_string(granted) + " allocations");
+            bool ranOut = false;
+            ::test::AllocationWatch::grants = granted;
+            try {
+                work();
+            } catch (const std::bad_alloc&) {
+                ranOut = true;
+            }
+            ::test::AllocationWatch::grants = -1;
+            EXPECT_TRUE(ranOut);
+        }
+    }
 }
 
 } // namespace

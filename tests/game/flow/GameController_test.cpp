@@ -651,6 +651,104 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
     game->removeLifecycleListener(&listener);
 }
 
+// The window going and coming back does all it must wherever memory runs
+// out, for good (a listener's own work, the save, the notice of a failed
+// save): the game going out of sight is saved (whenever the save had its
+// memory: what a save does without it is the save's own story), paused
+// and away, every listener that
+// did not run out is told, and it resumes when the window comes back, so
+// the next minimise saves and pauses again. The same for a return that
+// runs out. No step asks for memory to reach the listeners.
+TEST_F(GameControllerTest, MinimiseAndRestoreRunThroughWhereverMemoryRunsOut) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    startGame();
+    settle();
+    // A listener whose work asks for memory (a window opening), then one
+    // that asks for none.
+    struct Allocating : IAppLifecycleListener {
+        std::vector<std::string> heard;
+        void onAppPaused() override { heard.emplace_back("the game was paused by going out of sight"); }
+        void onAppResumed() override { heard.emplace_back("the game was resumed as the window came back"); }
+    } allocating;
+    CountingLifecycle counting;
+    game->addLifecycleListener(&allocating);
+    game->addLifecycleListener(&counting);
+    std::ostringstream written;
+    EventLog log(written);
+    int savedAt = -1;  // allocations of the minimise when its save wrote the record
+    log.setListener([&savedAt](std::string_view line) {
+        if (line == "save orwe_a") savedAt = ::test::AllocationWatch::count;
+    });
+    root->setEventLog(&log);
+    const auto recorded = [] {
+        const std::unique_ptr<GameState> state = loadGameState(kSaveGameKey);
+        return state != nullptr ? state->m_freeHuntCounter : -1;
+    };
+    // Runs one of the two with memory running out after `granted` of its
+    // allocations (-1: none); whether anything got out.
+    const auto under = [](int granted, auto&& step) {
+        bool escaped = false;
+        ::test::AllocationWatch::grants = granted;
+        try {
+            step();
+        } catch (...) {
+            escaped = true;
+        }
+        ::test::AllocationWatch::grants = -1;
+        return escaped;
+    };
+    const auto minimise = [this] { game->onAppWillResignActive(); };
+    const auto restore = [this] { game->onAppDidBecomeActive(); };
+    const auto awayAndPaused = [this] { return game->isInBackground() && game->isPaused() && world().isPaused(); };
+    const auto backAndRunning = [this] { return !game->isInBackground() && !game->isPaused() && !world().isPaused(); };
+
+    ::test::AllocationWatch::count = 0;
+    ::test::AllocationWatch::counting = true;
+    minimise();
+    ::test::AllocationWatch::counting = false;
+    const int minimiseAllocations = ::test::AllocationWatch::count;
+    ASSERT_GE(savedAt, 0);
+    ::test::AllocationWatch::count = 0;
+    ::test::AllocationWatch::counting = true;
+    restore();
+    ::test::AllocationWatch::counting = false;
+    const int restoreAllocations = ::test::AllocationWatch::count;
+    ASSERT_TRUE(backAndRunning());
+    const int savedBy = savedAt;
+    for (int granted = 0; granted <= minimiseAllocations; ++granted) {
+        SCOPED_TRACE("the minimise runs out after " + std::to_string(granted) + " allocations");
+        const int pausedBefore = counting.paused;
+        const int resumedBefore = counting.resumed;
+        game->getGameState()->m_freeHuntCounter = 1000 + granted;
+        EXPECT_FALSE(under(granted, minimise));
+        EXPECT_TRUE(awayAndPaused());
+        EXPECT_EQ(counting.paused, pausedBefore + 1);
+        if (granted >= savedBy) {
+            EXPECT_EQ(recorded(), 1000 + granted) << "saved";
+        }
+        EXPECT_FALSE(under(-1, restore));
+        EXPECT_TRUE(backAndRunning());
+        EXPECT_EQ(counting.resumed, resumedBefore + 1);
+    }
+    for (int granted = 0; granted <= restoreAllocations; ++granted) {
+        SCOPED_TRACE("the restore runs out after " + std::to_string(granted) + " allocations");
+        EXPECT_FALSE(under(-1, minimise));
+        const int resumedBefore = counting.resumed;
+        EXPECT_FALSE(under(granted, restore));
+        EXPECT_TRUE(backAndRunning());
+        EXPECT_EQ(counting.resumed, resumedBefore + 1);
+        // The next minimise is whole.
+        game->getGameState()->m_freeHuntCounter = 2000 + granted;
+        EXPECT_FALSE(under(-1, minimise));
+        EXPECT_TRUE(awayAndPaused());
+        EXPECT_EQ(recorded(), 2000 + granted);
+        EXPECT_FALSE(under(-1, restore));
+    }
+    root->setEventLog(nullptr);
+    game->removeLifecycleListener(&allocating);
+    game->removeLifecycleListener(&counting);
+}
+
 // The world runs only while nothing holds the game and it is not paused
 // outright: unpausing leaves the holds, each hold lets go of its own only,
 // the application's return does not free a held game, and a scene's holds
