@@ -9,12 +9,21 @@ thread_local int AllocationWatch::count = 0;
 thread_local bool AllocationWatch::counting = false;
 thread_local bool AllocationWatch::failing = false;
 thread_local int AllocationWatch::grants = -1;
+thread_local int AllocationWatch::refusals = -1;
 
 #ifndef TEST_ALLOCATIONS_UNWATCHED
 namespace {
 
 void* allocate(std::size_t size) noexcept {
-    if (AllocationWatch::failing || AllocationWatch::grants == 0) return nullptr;
+    if (AllocationWatch::failing) return nullptr;
+    if (AllocationWatch::grants == 0) {
+        if (AllocationWatch::refusals == 0) {
+            AllocationWatch::grants = -1;  // the memory is back
+        } else {
+            if (AllocationWatch::refusals > 0) --AllocationWatch::refusals;
+            return nullptr;
+        }
+    }
     if (AllocationWatch::grants > 0) --AllocationWatch::grants;
     if (AllocationWatch::counting) ++AllocationWatch::count;
     return std::malloc(size == 0 ? 1 : size);

@@ -4,7 +4,10 @@
 // null from the nothrow forms), as memory running out would refuse them.
 // While `grants` is 0 or more, that many more are granted and every one
 // after them is refused, as when memory runs out part way through a piece
-// of work (-1, the default: no such limit).
+// of work (-1, the default: no such limit). With `refusals` 0 or more, only
+// that many are refused once the grants have run out, and every one after
+// them is granted again, as when memory runs out for a moment (-1, the
+// default: refused for good).
 // Replacing the operators is how a test sees every allocation, from any
 // library. ThreadSanitizer's run-time owns them: there nothing is watched
 // (kAllocationsWatched is false) and a test that needs the watch is skipped.
@@ -17,6 +20,7 @@ struct AllocationWatch {
     static thread_local bool counting;
     static thread_local bool failing;
     static thread_local int grants;
+    static thread_local int refusals;
 };
 
 #if defined(__has_feature)
