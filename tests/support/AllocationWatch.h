@@ -38,4 +38,21 @@ inline constexpr bool kAllocationsWatched = false;
 inline constexpr bool kAllocationsWatched = true;
 #endif
 
+// Runs the work with memory running out after `granted` of its allocations,
+// for good or for `refusals` of them; whether an exception left the work.
+template <class Work>
+bool escapesWhenMemoryRunsOut(int granted, Work&& work, int refusals = -1) {
+    bool escaped = false;
+    AllocationWatch::grants = granted;
+    AllocationWatch::refusals = refusals;
+    try {
+        work();
+    } catch (...) {
+        escaped = true;
+    }
+    AllocationWatch::grants = -1;
+    AllocationWatch::refusals = -1;
+    return escaped;
+}
+
 } // namespace test

@@ -129,8 +129,8 @@ TEST_F(EngineControllerTest, StartMakesEveryManagerAndStopClearsThem) {
     engine.step();
 }
 
-// Stopping never lets memory running out escape, wherever it runs out and
-// for good: what a step could not give back for want of memory goes with
+// Stopping never lets memory running out escape, wherever it runs out, for
+// good or once: what a step could not give back for want of memory goes with
 // the process, and every step after it still runs, so the engine stops
 // whole and starts again. Stopped with the sample world up, its meshes
 // loaded, a frame drawn and another cut short, its picture not shown.
@@ -161,18 +161,13 @@ TEST_F(EngineControllerTest, StoppingRunsThroughWhereverMemoryRunsOut) {
     stopEngine();
     ::test::AllocationWatch::counting = false;
     const int allocations = ::test::AllocationWatch::count;
-    for (int granted = 0; granted < allocations; ++granted) {
-        SCOPED_TRACE("memory runs out after " + std::to_string(granted) + " of the stop's allocations");
+    for (int at = 0; at < 2 * allocations; ++at) {
+        const int granted = at % allocations;
+        const int refusals = at < allocations ? -1 : 1;
+        SCOPED_TRACE("memory runs out after " + std::to_string(granted) + " of the stop's allocations, " +
+                     (refusals < 0 ? "for good" : "once"));
         startWithTheSampleWorld();
-        bool escaped = false;
-        ::test::AllocationWatch::grants = granted;
-        try {
-            stopEngine();
-        } catch (...) {
-            escaped = true;
-        }
-        ::test::AllocationWatch::grants = -1;
-        EXPECT_FALSE(escaped);
+        EXPECT_FALSE(::test::escapesWhenMemoryRunsOut(granted, [] { stopEngine(); }, refusals));
         EXPECT_FALSE(svc().isInitialized());
         EXPECT_EQ(ResourceManager::installed(), nullptr);
     }

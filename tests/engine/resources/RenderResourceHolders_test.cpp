@@ -1,8 +1,6 @@
 #include "engine/resources/RenderResourceHolders.h"
 
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -14,13 +12,6 @@
 
 namespace grelt {
 namespace {
-
-std::string readRepoFile(const std::string& path) {
-    std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The loader threads do not start, so that the files decode on the thread
 // that flushes the load, whose allocations the test runs out.
@@ -52,7 +43,7 @@ TEST_F(RenderResourceHoldersTest, RunningOutOfMemoryIsToldAsMemoryNeverAsABadFil
                              "data/objects/lootbox/box.anim", "data/objects/lootbox/box.xml",
                              "data/objects/lootbox/box.mtl", "data/shaders/lit_mesh.shader",
                              "data/textures/crate.texture", "data/textures/crate.png"}) {
-        files->write(path, readRepoFile(path));
+        copyFromDataTree(path);
     }
     files->write("data/cube.obj", test::kObjCube);
     files->write("data/cube.mesh", R"({"path": "data/cube.obj", "material_lib": "data/objects/lootbox/box.mtl"})");

@@ -590,15 +590,7 @@ TEST_F(GameControllerTest, ShutdownRunsThroughWhereverMemoryRunsOut) {
             SCOPED_TRACE("memory runs out after " + std::to_string(granted) + " of the shutdown's allocations");
             restart();
             start();
-            bool escaped = false;
-            ::test::AllocationWatch::grants = granted;
-            try {
-                game->shutdown();
-            } catch (...) {
-                escaped = true;
-            }
-            ::test::AllocationWatch::grants = -1;
-            EXPECT_FALSE(escaped);
+            EXPECT_FALSE(::test::escapesWhenMemoryRunsOut(granted, [this] { game->shutdown(); }));
             EXPECT_FALSE(game->isInitialized());
             EXPECT_EQ(game->getScene(), nullptr);
             EXPECT_EQ(grelt::svc().world(), nullptr);
@@ -658,7 +650,8 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
 // and away, every listener that
 // did not run out is told, and it resumes when the window comes back, so
 // the next minimise saves and pauses again. The same for a return that
-// runs out. No step asks for memory to reach the listeners.
+// runs out. Memory runs out for good, and once. No step asks for memory to
+// reach the listeners.
 TEST_F(GameControllerTest, MinimiseAndRestoreRunThroughWhereverMemoryRunsOut) {
     if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
     startGame();
@@ -685,17 +678,10 @@ TEST_F(GameControllerTest, MinimiseAndRestoreRunThroughWhereverMemoryRunsOut) {
         return state != nullptr ? state->m_freeHuntCounter : -1;
     };
     // Runs one of the two with memory running out after `granted` of its
-    // allocations (-1: none); whether anything got out.
-    const auto under = [](int granted, auto&& step) {
-        bool escaped = false;
-        ::test::AllocationWatch::grants = granted;
-        try {
-            step();
-        } catch (...) {
-            escaped = true;
-        }
-        ::test::AllocationWatch::grants = -1;
-        return escaped;
+    // allocations (-1: none), for good or `refusals` times; whether anything
+    // got out.
+    const auto under = [](int granted, auto&& step, int refusals = -1) {
+        return ::test::escapesWhenMemoryRunsOut(granted, step, refusals);
     };
     const auto minimise = [this] { game->onAppWillResignActive(); };
     const auto restore = [this] { game->onAppDidBecomeActive(); };
@@ -715,12 +701,15 @@ TEST_F(GameControllerTest, MinimiseAndRestoreRunThroughWhereverMemoryRunsOut) {
     const int restoreAllocations = ::test::AllocationWatch::count;
     ASSERT_TRUE(backAndRunning());
     const int savedBy = savedAt;
-    for (int granted = 0; granted <= minimiseAllocations; ++granted) {
-        SCOPED_TRACE("the minimise runs out after " + std::to_string(granted) + " allocations");
+    for (int at = 0; at <= 2 * minimiseAllocations + 1; ++at) {
+        const int granted = at % (minimiseAllocations + 1);
+        const int refusals = at <= minimiseAllocations ? -1 : 1;
+        SCOPED_TRACE("the minimise runs out after " + std::to_string(granted) + " allocations, " +
+                     (refusals < 0 ? "for good" : "once"));
         const int pausedBefore = counting.paused;
         const int resumedBefore = counting.resumed;
         game->getGameState()->m_freeHuntCounter = 1000 + granted;
-        EXPECT_FALSE(under(granted, minimise));
+        EXPECT_FALSE(under(granted, minimise, refusals));
         EXPECT_TRUE(awayAndPaused());
         EXPECT_EQ(counting.paused, pausedBefore + 1);
         if (granted >= savedBy) {
@@ -730,11 +719,14 @@ TEST_F(GameControllerTest, MinimiseAndRestoreRunThroughWhereverMemoryRunsOut) {
         EXPECT_TRUE(backAndRunning());
         EXPECT_EQ(counting.resumed, resumedBefore + 1);
     }
-    for (int granted = 0; granted <= restoreAllocations; ++granted) {
-        SCOPED_TRACE("the restore runs out after " + std::to_string(granted) + " allocations");
+    for (int at = 0; at <= 2 * restoreAllocations + 1; ++at) {
+        const int granted = at % (restoreAllocations + 1);
+        const int refusals = at <= restoreAllocations ? -1 : 1;
+        SCOPED_TRACE("the restore runs out after " + std::to_string(granted) + " allocations, " +
+                     (refusals < 0 ? "for good" : "once"));
         EXPECT_FALSE(under(-1, minimise));
         const int resumedBefore = counting.resumed;
-        EXPECT_FALSE(under(granted, restore));
+        EXPECT_FALSE(under(granted, restore, refusals));
         EXPECT_TRUE(backAndRunning());
         EXPECT_EQ(counting.resumed, resumedBefore + 1);
         // The next minimise is whole.
