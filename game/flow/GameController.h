@@ -81,9 +81,14 @@ public:
     // for missing settings; everything else missing is told through the log
     // sink and start-up goes on.
     void initialize();
+    // Never throws: a step that runs out of memory leaves what it could not
+    // give back, and the steps after it still run.
     void shutdown();
 
     bool saveGame(FailureNotice notice = FailureNotice::Told) override;
+    // Done whole whatever memory is left: the game going out of sight is
+    // saved (or has said why not) and paused, and it resumes as the window
+    // comes back; a step that runs out drops its own work only.
     void onAppWillResignActive();
     void onAppDidBecomeActive();
     void setPaused(bool paused) override;
