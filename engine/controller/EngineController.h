@@ -41,7 +41,8 @@ public:
     // object is one (a missing file means no gravity and no groups).
     void initialize(const EngineInitParams& params);
     // Stop: the world first, then every manager; safe to call when not
-    // started.
+    // started. Asks for no memory it could fail to get: no step of it
+    // throws, however little is left.
     void shutdown();
 
     // One frame; nothing at all while suspended or not started. With a

@@ -49,13 +49,15 @@ void createAllocator();
 void destroyAllocator();
 MallocAllocator* getGlobalAllocator();
 
-// Constructs a T in memory from the allocator; null when out of memory.
-// If the constructor throws, the memory goes back before the exception leaves.
+// Constructs a T in memory from the allocator; std::bad_alloc when out of
+// memory, as new would: a caller must not take it for anything else (a file
+// that would not open, a resource that would not decode). If the
+// constructor throws, the memory goes back before the exception leaves.
 template <typename T, typename... Args>
 T* allocNew(Allocator& allocator, Args&&... args) {
     void* memory = allocator.alloc(sizeof(T), alignof(T));
     if (!memory) {
-        return nullptr;
+        throw std::bad_alloc();
     }
     try {
         return new (memory) T(std::forward<Args>(args)...);

@@ -13,18 +13,12 @@ bool fitsInUInt(std::size_t n) {
     return n <= std::numeric_limits<uInt>::max();
 }
 
-// Ends a stream however its use ends: the output growing past the memory
-// there is throws, and the stream's own buffers must not stay behind.
+// Ends the stream however its use ends: the output growing can run out of
+// memory, and a stream left open keeps zlib's buffers.
 template <int (*End)(z_streamp)>
-class StreamEnd {
-public:
-    explicit StreamEnd(z_stream& stream) : m_stream(stream) {}
-    ~StreamEnd() { End(&m_stream); }
-    StreamEnd(const StreamEnd&) = delete;
-    StreamEnd& operator=(const StreamEnd&) = delete;
-
-private:
-    z_stream& m_stream;
+struct StreamEnd {
+    z_stream& stream;
+    ~StreamEnd() { End(&stream); }
 };
 
 } // namespace
@@ -38,7 +32,7 @@ Bytes zlibCompress(const Bytes& input) {
         if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
-    const StreamEnd<deflateEnd> ends(stream);
+    const StreamEnd<deflateEnd> end{stream};
     Bytes output;
     std::uint8_t buffer[kChunk];
     stream.next_in = const_cast<Bytef*>(input.data());
@@ -69,7 +63,7 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
-    const StreamEnd<inflateEnd> ends(stream);
+    const StreamEnd<inflateEnd> end{stream};
     Bytes output;
     std::uint8_t buffer[kChunk];
     stream.next_in = const_cast<Bytef*>(input.data());

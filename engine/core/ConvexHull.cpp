@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <cstring>
+#include <memory>
 
 namespace grelt {
 
@@ -14,11 +15,10 @@ void computeConvexHull(std::span<const HullPointSet> parts, std::vector<glm::vec
     if (!anyPoint) {
         return;
     }
-    auto* shapeMemory = allocator.alloc(sizeof(btConvexHullShape), 16);
-    if (!shapeMemory) {
-        return;
-    }
-    auto* shape = new (shapeMemory) btConvexHullShape();
+    // Given back however the hull's making ends: Bullet's points and the
+    // output can run out of memory.
+    const auto release = [&allocator](auto* object) { allocDelete(allocator, object); };
+    const std::unique_ptr<btConvexHullShape, decltype(release)> shape(allocNew<btConvexHullShape>(allocator), release);
     for (const auto& part : parts) {
         if (!part.data) {
             continue;
@@ -31,20 +31,13 @@ void computeConvexHull(std::span<const HullPointSet> parts, std::vector<glm::vec
         }
         shape->recalcLocalAabb();
     }
-    auto* hullMemory = allocator.alloc(sizeof(btShapeHull), 16);
-    if (hullMemory) {
-        auto* hull = new (hullMemory) btShapeHull(shape);
-        if (hull->buildHull(shape->getMargin())) {
-            const btVector3* vertices = hull->getVertexPointer();
-            for (int i = 0; i < hull->numVertices(); ++i) {
-                out.emplace_back(vertices[i].x(), vertices[i].y(), vertices[i].z(), 0.0f);
-            }
+    const std::unique_ptr<btShapeHull, decltype(release)> hull(allocNew<btShapeHull>(allocator, shape.get()), release);
+    if (hull->buildHull(shape->getMargin())) {
+        const btVector3* vertices = hull->getVertexPointer();
+        for (int i = 0; i < hull->numVertices(); ++i) {
+            out.emplace_back(vertices[i].x(), vertices[i].y(), vertices[i].z(), 0.0f);
         }
-        hull->~btShapeHull();
-        allocator.dealloc(hullMemory);
     }
-    shape->~btConvexHullShape();
-    allocator.dealloc(shapeMemory);
 }
 
 } // namespace grelt

@@ -18,7 +18,8 @@ struct HullPointSet {
 };
 
 // Appends the points of a simplified convex hull around all parts to
-// `out` as (x, y, z, 0). Nothing is appended for empty input.
+// `out` as (x, y, z, 0). Nothing is appended for empty input. Memory
+// running out throws std::bad_alloc.
 void computeConvexHull(std::span<const HullPointSet> parts, std::vector<glm::vec4>& out, Allocator& allocator);
 
 } // namespace grelt

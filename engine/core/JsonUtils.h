@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-// Reading and writing JSON. Readers never throw: every failure is the null
-// value. Reading through the resource file system lives with the resource
-// layer (engine/resources/JsonFileReader.h), which adds fromFile and
-// fromSource to this namespace.
+// Reading and writing JSON. Every failure of the text is the null value;
+// memory running out, which says nothing of the text, throws
+// std::bad_alloc. Reading through the resource file system lives with the
+// resource layer (engine/resources/JsonFileReader.h), which adds fromFile
+// and fromSource to this namespace.
 namespace grelt::JsonUtils {
 
 // Null for empty text or text that does not parse. Comments are allowed.

@@ -18,12 +18,19 @@ ThreadPool::ThreadPool(std::size_t threadCount, Spawn spawn) : m_threadCount(thr
 
 ThreadPool::~ThreadPool() {
     stopAndJoin();
-    std::deque<Queued> dropped;
-    {
-        std::lock_guard lock(m_lock);
-        dropped.swap(m_queue);
+    // Tasks not started are dropped one at a time, each destroyed outside
+    // the lock, without asking for memory: a load given up when memory ran
+    // out takes its pool with it.
+    for (;;) {
+        Queued dropped;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_queue.empty()) break;
+            dropped = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        m_inFlight.fetch_sub(1, std::memory_order_acq_rel);
     }
-    m_inFlight.fetch_sub(static_cast<std::int64_t>(dropped.size()), std::memory_order_acq_rel);
 }
 
 void ThreadPool::start() {

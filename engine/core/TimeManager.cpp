@@ -40,29 +40,67 @@ void TimeManager::addTimer(Task callback, float delaySeconds) {
 
 namespace {
 
-// Moves the tasks to drop out of the queue, keeping the order of the rest.
+// Tasks to drop in the queue.
 template <class Queue>
-void takeDropped(Queue& queue, Queue& dropped) {
-    Queue kept;
-    for (auto& queued : queue) {
-        (queued.onClear == TimeManager::OnClear::Keep ? kept : dropped).push_back(std::move(queued));
+std::size_t countDropped(std::mutex& mutex, const Queue& queue) {
+    std::lock_guard lock(mutex);
+    std::size_t count = 0;
+    for (const auto& queued : queue) count += queued.onClear == TimeManager::OnClear::Drop ? 1 : 0;
+    return count;
+}
+
+// Takes the first task to drop out of the queue into `task`, keeping the
+// order of the rest; false when none is left.
+template <class Queue>
+bool takeDropped(std::mutex& mutex, Queue& queue, TimeManager::Task& task) {
+    std::lock_guard lock(mutex);
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (it->onClear == TimeManager::OnClear::Drop) {
+            task = std::move(it->task);
+            queue.erase(it);
+            return true;
+        }
     }
-    queue.swap(kept);
+    return false;
+}
+
+// Drops the tasks to drop that the queue holds now, one at a time, each
+// destroyed outside the lock: its captures may post again, and what they
+// post stays. Asks for no memory: a scene's teardown runs it, and the
+// game's at the end of a run.
+template <class Queue>
+void dropTasks(std::mutex& mutex, Queue& queue) {
+    TimeManager::Task task;
+    for (std::size_t left = countDropped(mutex, queue); left > 0 && takeDropped(mutex, queue, task); --left) {
+        task = nullptr;
+    }
 }
 
 } // namespace
 
 void TimeManager::clearTasks() {
-    std::deque<QueuedTask> dropped;
-    {
-        std::lock_guard lock(m_incomingMutex);
-        takeDropped(m_incoming, dropped);
-    }
-    {
-        std::lock_guard lock(m_currentMutex);
-        takeDropped(m_current, dropped);
-    }
-    // The tasks die here, outside the locks: their captures may post again.
+    dropTasks(m_incomingMutex, m_incoming);
+    dropTasks(m_currentMutex, m_current);
+}
+
+void TimeManager::clear() {
+    // One at a time, each destroyed outside the lock: its captures may post
+    // again, and what they post is dropped in turn.
+    const auto drain = [](std::mutex& mutex, std::deque<QueuedTask>& queue) {
+        for (;;) {
+            Task task;
+            {
+                std::lock_guard lock(mutex);
+                if (queue.empty()) return;
+                task = std::move(queue.front().task);
+                queue.pop_front();
+            }
+        }
+    };
+    drain(m_incomingMutex, m_incoming);
+    drain(m_currentMutex, m_current);
+    m_timers.clear();
+    m_listeners.clear();
 }
 
 void TimeManager::update(float dt) {

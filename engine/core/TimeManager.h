@@ -45,6 +45,9 @@ public:
     // Drops every queued task posted with OnClear::Drop unrun; those kept,
     // listeners and timers stay.
     void clearTasks();
+    // Drops every listener, timer and queued task, unrun, asking for no
+    // memory: a world's teardown, which destructors run.
+    void clear();
 
     // A task that throws leaves the update with its exception; the tasks
     // behind it stay queued for the next update.

@@ -1,5 +1,7 @@
 #include "engine/gui/GuiManager.h"
 
+#include <new>
+
 #include "engine/gui/TBFileImpl.h"
 #include "engine/gui/TBImageLoaderImpl.h"
 #include "tb/FreetypeFontRenderer.h"
@@ -82,9 +84,18 @@ void GuiManager::replaceRoot() {
     if (!tb::tb_core_is_initialized()) {
         return;
     }
-    m_root.reset();
-    m_root = std::make_unique<tb::TBWidget>();
-    m_root->SetRect(tb::TBRect(0, 0, m_width, m_height));
+    // The new root is made before the old one goes. Without memory for it
+    // the old one stays, emptied of everything on it: a scene's teardown
+    // (and the game's) must leave a root, and must not fail for want of one.
+    std::unique_ptr<tb::TBWidget> fresh;
+    try {
+        fresh = std::make_unique<tb::TBWidget>();
+    } catch (const std::bad_alloc&) {
+        if (m_root) m_root->DeleteAllChildren();
+        return;
+    }
+    fresh->SetRect(tb::TBRect(0, 0, m_width, m_height));
+    m_root = std::move(fresh);
 }
 
 bool GuiManager::isDispatching() { return tb::TBWidget::IsDispatching(); }

@@ -46,7 +46,8 @@ public:
     // The GUI pass: the root paints itself with the viewport size. A paint
     // that runs out of memory is cancelled whole and the failure goes on.
     void paint(std::int32_t width, std::int32_t height);
-    // A new empty root replaces the old one (deleted with every window).
+    // A new empty root replaces the old one (deleted with every window);
+    // without memory for it, the old one is emptied instead. Never throws.
     // Not while isDispatching(): the widget whose handler runs would go.
     void replaceRoot();
     // Whether the toolkit is inside its event, pointer, key or process work,

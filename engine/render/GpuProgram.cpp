@@ -1,6 +1,7 @@
 #include "engine/render/GpuProgram.h"
 
 #include <cstring>
+#include <new>
 
 namespace grelt {
 
@@ -71,7 +72,11 @@ void GpuProgram::initUniforms(IRenderBackend& backend, const std::vector<std::st
             continue;
         }
         if (auto type = sharedUniformTypeFromName(name)) {
-            appendShared((static_cast<std::uint64_t>(location) << 32) | static_cast<std::uint32_t>(*type));
+            // A uniform left out would draw wrong, not fail: no room for it
+            // is memory running out.
+            if (!appendShared((static_cast<std::uint64_t>(location) << 32) | static_cast<std::uint32_t>(*type))) {
+                throw std::bad_alloc();
+            }
         } else {
             custom_[Id(name)] = location;
         }
@@ -89,12 +94,20 @@ GpuProgram* wrapProgram(IRenderBackend& backend, GpuProgramHandle handle, const 
     if (handle == kInvalidHandle) {
         return nullptr;
     }
-    GpuProgram* program = allocNew<GpuProgram>(allocator, handle, allocator);
-    if (program == nullptr) {
+    // Out of memory on the way, the back end's program goes with it.
+    GpuProgram* program = nullptr;
+    try {
+        program = allocNew<GpuProgram>(allocator, handle, allocator);
+    } catch (...) {
         backend.destroyGpuProgram(handle);
-        return nullptr;
+        throw;
     }
-    program->initUniforms(backend, names);
+    try {
+        program->initUniforms(backend, names);
+    } catch (...) {
+        destroyGpuProgram(&backend, program);
+        throw;
+    }
     return program;
 }
 }  // namespace
@@ -118,10 +131,13 @@ void destroyGpuProgram(IRenderBackend* backend, GpuProgram* program) {
     if (program == nullptr) {
         return;
     }
-    if (backend != nullptr) {
-        backend->destroyGpuProgram(program->getHandle());
-    }
+    // The record goes first: a back end that fails to let go of its program
+    // leaves no record behind with it.
+    const GpuProgramHandle handle = program->getHandle();
     allocDelete(program->allocator(), program);
+    if (backend != nullptr) {
+        backend->destroyGpuProgram(handle);
+    }
 }
 
 }  // namespace grelt

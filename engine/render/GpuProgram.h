@@ -56,7 +56,7 @@ public:
     ~GpuProgram();
 
     // Looks every name up in the back end; unknown names (location 0) are
-    // left out of both tables.
+    // left out of both tables. Memory running out throws std::bad_alloc.
     void initUniforms(IRenderBackend& backend, const std::vector<std::string>& names);
 
     GpuProgramHandle getHandle() const { return handle_; }
@@ -88,8 +88,8 @@ private:
 };
 
 // A program from two shader functions of the back end's library; null when
-// the back end refuses them (or memory runs out, in which case the back-end
-// program is destroyed again).
+// the back end refuses them. Memory running out throws std::bad_alloc, the
+// back-end program destroyed again.
 GpuProgram* createGpuProgramFromFunctionNames(IRenderBackend& backend, const char* vertexFunction,
                                               const char* fragmentFunction, const std::vector<std::string>& uniformNames,
                                               Allocator& allocator);

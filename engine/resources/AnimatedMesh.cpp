@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -111,7 +112,9 @@ void assignKeyframes(AnimatedMeshNode& node, const std::map<std::string, std::ve
 AnimatedMeshResourceData readAnimatedMeshDump(std::string_view xml) {
     AnimatedMeshResourceData data;
     pugi::xml_document document;
-    if (!document.load_buffer(xml.data(), xml.size())) {
+    if (const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size()); !parsed) {
+        // No memory to parse says nothing of the dump.
+        if (parsed.status == pugi::status_out_of_memory) throw std::bad_alloc();
         document.reset();
     }
     const pugi::xml_node scene = document.child("ASSIMP").child("Scene");
@@ -151,7 +154,8 @@ AnimatedMeshResourceData readAnimatedMeshDump(std::string_view xml) {
         if (!facesInRange) {
             part->indices.clear();  // drawn as plain triangles instead of reading past the buffer
         }
-        if (!positions.empty() && part->vertices.addVertices(positions.size())) {
+        if (!positions.empty()) {
+            growVertices(part->vertices, positions.size());
             for (std::size_t i = 0; i < positions.size(); ++i) {
                 const glm::vec3 n = i < normals.size() ? normals[i] : glm::vec3(0.0f);
                 const glm::vec2 t = i < texcoords.size() ? texcoords[i] : glm::vec2(0.0f);

@@ -47,13 +47,17 @@ void AnimatedMeshHolder::decodeCleanup(Allocator&) { decoded_.reset(); }
 
 bool AnimatedMeshHolder::createResource(Allocator& allocator) {
     AnimatedMeshResource* resource = allocNew<AnimatedMeshResource>(allocator);
-    if (resource == nullptr) {
-        return false;
-    }
-    resource->materialLib = materialLib_;
-    if (decoded_) {
-        resource->root = decoded_->root;
-        createGpuParts(render_.getBackend(), decoded_->parts, resource->parts, resource->partMaterialNames);
+    try {
+        resource->materialLib = materialLib_;
+        if (decoded_) {
+            resource->root = decoded_->root;
+            createGpuParts(render_.getBackend(), decoded_->parts, resource->parts, resource->partMaterialNames);
+        }
+    } catch (...) {
+        // Out of memory on the way: what was made goes with it.
+        destroyGpuParts(render_.getBackend(), resource->parts);
+        allocDelete(allocator, resource);
+        throw;
     }
     allocator_ = &allocator;
     resource_.store(resource, std::memory_order_release);

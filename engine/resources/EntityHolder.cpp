@@ -60,9 +60,6 @@ bool EntityHolder::decodeStartAsync(ResourceDataSource& source, Allocator& alloc
         return false;
     }
     Json::Value* description = allocNew<Json::Value>(allocator, std::move(document));
-    if (description == nullptr) {
-        return false;
-    }
     m_allocator = &allocator;
     m_description.store(description, std::memory_order_release);
     return true;

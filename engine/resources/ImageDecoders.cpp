@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -216,10 +218,17 @@ std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool force
     if (!size || !imageSizeAllowed(size->width, size->height) || !peekAt(source, [&] { return pngChunksFit(source); })) {
         return nullptr;
     }
+    // No request of a reader exceeds this for an image of the size checked
+    // (16-bit samples of four channels, the compressed data gathered whole,
+    // a converted copy); a refused request within it is memory running out.
+    const std::size_t largestRequest = 16 * (std::size_t{size->width} + 16) * (std::size_t{size->height} + 16) +
+                                       2 * source.getSize() + (std::size_t{1} << 20);
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::uint8_t* pixels = stb::load(stbReader(source), width, height, channels, forceRgba ? 4 : 0);
+    // Given back however the copy below ends: it can run out of memory.
+    const std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> pixels(
+        stb::load(stbReader(source), width, height, channels, forceRgba ? 4 : 0, largestRequest), stb::release);
     if (pixels == nullptr) {
         return nullptr;
     }
@@ -227,7 +236,6 @@ std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool force
     // trusted past the checked size.
     if ((channels != 3 && channels != 4) || width <= 0 || height <= 0 ||
         !imageSizeAllowed(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
-        stb::release(pixels);
         return nullptr;
     }
     const int bytesPerPixel = forceRgba ? 4 : channels;
@@ -237,8 +245,7 @@ std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool force
     level.width = static_cast<std::uint64_t>(width);
     level.height = static_cast<std::uint64_t>(height);
     const std::size_t byteCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel;
-    level.bytes.assign(pixels, pixels + byteCount);
-    stb::release(pixels);
+    level.bytes.assign(pixels.get(), pixels.get() + byteCount);
     image->levels.push_back(std::move(level));
     return image;
 }
@@ -249,9 +256,16 @@ std::unique_ptr<PixelData> decodeWebp(ResourceDataSource& source, bool forceRgba
     if (size == 0 || source.read(bytes.data(), size) != size) {
         return nullptr;
     }
-    WebPBitstreamFeatures features;
-    if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 ||
-        features.height <= 0 ||
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return nullptr;
+    }
+    const VP8StatusCode read = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+    if (read == VP8_STATUS_OUT_OF_MEMORY) {
+        throw std::bad_alloc();
+    }
+    const WebPBitstreamFeatures& features = config.input;
+    if (read != VP8_STATUS_OK || features.width <= 0 || features.height <= 0 ||
         !imageSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height))) {
         return nullptr;
     }
@@ -264,11 +278,19 @@ std::unique_ptr<PixelData> decodeWebp(ResourceDataSource& source, bool forceRgba
     level.width = static_cast<std::uint64_t>(features.width);
     level.height = static_cast<std::uint64_t>(features.height);
     level.bytes.resize(stride * static_cast<std::size_t>(features.height));
-    const int strideInt = static_cast<int>(stride);
-    const std::uint8_t* out =
-        rgba ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), level.bytes.data(), level.bytes.size(), strideInt)
-             : WebPDecodeRGBInto(bytes.data(), bytes.size(), level.bytes.data(), level.bytes.size(), strideInt);
-    if (out == nullptr) {
+    // Decoded into the level, through the interface that tells libwebp's
+    // own memory running out apart from a broken file.
+    config.output.colorspace = rgba ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = level.bytes.data();
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = level.bytes.size();
+    const VP8StatusCode decoded = WebPDecode(bytes.data(), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (decoded == VP8_STATUS_OUT_OF_MEMORY) {
+        throw std::bad_alloc();
+    }
+    if (decoded != VP8_STATUS_OK) {
         return nullptr;
     }
     image->levels.push_back(std::move(level));

@@ -11,7 +11,8 @@
 
 namespace grelt {
 
-// Image decoders for textures. Each returns null for input it refuses; none
+// Image decoders for textures. Each returns null for input it refuses and
+// throws std::bad_alloc when memory runs out (no fault of the input's); none
 // keeps state, so loader threads may run several at once. With force-RGBA
 // on, every uncompressed result is 8-bit RGBA (what the Metal back end
 // takes); off, images without alpha stay RGB.

@@ -2,6 +2,7 @@
 
 #include "engine/resources/ResourceManager.h"
 
+#include <new>
 #include <string>
 
 namespace grelt::JsonUtils {
@@ -40,6 +41,10 @@ bool readFileText(ResourceFileSystem& fileSystem, std::string_view path, std::st
     try {
         ScopedDataSource source = openScoped(fileSystem, path);
         if (source) read = readSource(*source, text, reason);
+    } catch (const std::bad_alloc&) {
+        // No memory says nothing of the file: the caller must not take it
+        // for a broken or missing one.
+        throw;
     } catch (const std::exception& error) {
         reason = std::string("cannot be read: ") + error.what();
         read = false;
@@ -71,6 +76,8 @@ Json::Value fromSource(ResourceDataSource& source, std::string* why) {
     try {
         std::string text;
         if (readSource(source, text, reason)) value = parse(text, reason);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
         reason = std::string("cannot be read: ") + error.what();
         value = Json::Value();

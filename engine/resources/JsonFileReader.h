@@ -10,7 +10,8 @@
 #include <string_view>
 
 // JSON read through a resource file system. Like the text readers in
-// engine/core/JsonUtils.h, every failure is the null value; nothing throws.
+// engine/core/JsonUtils.h, every failure of the file is the null value;
+// memory running out, which says nothing of the file, throws std::bad_alloc.
 namespace grelt::JsonUtils {
 
 // The largest JSON file read (configurations, packages, descriptions): far

@@ -63,11 +63,14 @@ void MaterialLibHolder::decodeCleanup(Allocator&) { document_.reset(); }
 
 bool MaterialLibHolder::createResource(Allocator& allocator) {
     MaterialLib* library = allocNew<MaterialLib>(allocator);
-    if (library == nullptr) {
-        return false;
-    }
-    if (document_) {
-        library->parse(*document_, resources_, render_);
+    try {
+        if (document_) {
+            library->parse(*document_, resources_, render_);
+        }
+    } catch (...) {
+        // Out of memory on the way: what was made goes with it.
+        allocDelete(allocator, library);
+        throw;
     }
     allocator_ = &allocator;
     library_.store(library, std::memory_order_release);

@@ -26,6 +26,10 @@ const float* positionOf(const VertexData& vertices, std::size_t i) {
 
 void createGpuParts(IRenderBackend* backend, const std::vector<std::unique_ptr<MeshResourceData::Part>>& source,
                     std::vector<MeshPartGpu>& parts, std::vector<Id>& names) {
+    // Room first: a part's buffers, once made, are always kept in `parts`,
+    // where destroyGpuParts finds them.
+    parts.reserve(parts.size() + source.size());
+    names.reserve(names.size() + source.size());
     for (const auto& part : source) {
         names.emplace_back(part->materialName);
         MeshPartGpu gpu;
@@ -158,13 +162,17 @@ void MeshHolder::buildShapes(const MeshResourceData& data, MeshResource& resourc
 
 bool MeshHolder::createResource(Allocator& allocator) {
     MeshResource* resource = allocNew<MeshResource>(allocator);
-    if (resource == nullptr) {
-        return false;
-    }
-    resource->materialLib = materialLib_;
-    if (decoded_) {
-        buildShapes(*decoded_, *resource);
-        createGpuParts(render_.getBackend(), decoded_->parts, resource->parts, resource->partMaterialNames);
+    try {
+        resource->materialLib = materialLib_;
+        if (decoded_) {
+            buildShapes(*decoded_, *resource);
+            createGpuParts(render_.getBackend(), decoded_->parts, resource->parts, resource->partMaterialNames);
+        }
+    } catch (...) {
+        // Out of memory on the way: what was made goes with it.
+        destroyGpuParts(render_.getBackend(), resource->parts);
+        allocDelete(allocator, resource);
+        throw;
     }
     allocator_ = &allocator;
     resource_.store(resource, std::memory_order_release);

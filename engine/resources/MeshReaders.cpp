@@ -66,9 +66,11 @@ std::unique_ptr<MeshResourceData> readGrmesh(ResourceDataSource& source) {
         }
         auto part = std::make_unique<MeshResourceData::Part>(format);
         const std::size_t vertexCount = vertexBytes / vertexSize;
-        if (vertexCount > 0 && (!part->vertices.addVertices(vertexCount) ||
-                                !readExactly(source, part->vertices.getVertex(0), vertexBytes))) {
-            return nullptr;
+        if (vertexCount > 0) {
+            growVertices(part->vertices, vertexCount);
+            if (!readExactly(source, part->vertices.getVertex(0), vertexBytes)) {
+                return nullptr;
+            }
         }
         part->indices.resize(indexBytes / 2);
         if (!readExactly(source, part->indices.data(), indexBytes)) {
@@ -248,9 +250,7 @@ std::unique_ptr<MeshResourceData> readObjMesh(std::string_view text, bool indexi
                     (ref.normal >= 1 && static_cast<std::size_t>(ref.normal) > normals.size())) {
                     return nullptr;
                 }
-                if (!current->vertices.addVertex()) {
-                    return nullptr;
-                }
+                growVertices(current->vertices, 1);
                 float* v = reinterpret_cast<float*>(
                     current->vertices.getVertex(current->vertices.getVerticesCount() - 1));
                 const glm::vec3& p = positions[static_cast<std::size_t>(ref.position) - 1];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 
 #include "mikktspace.h"
@@ -72,7 +73,17 @@ void computeTangentBasis(std::uint8_t* vertexBytes, std::size_t vertexCount) {
     callbacks.m_setTSpaceBasic = setTSpaceBasic;
     TangentContext user{vertexBytes, vertexCount};
     SMikkTSpaceContext context{&callbacks, &user};
-    genTangSpaceDefault(&context);
+    // Every callback is given: the only way left to fail is memory running
+    // out, which leaves the mesh without tangents rather than wrong.
+    if (!genTangSpaceDefault(&context)) {
+        throw std::bad_alloc();
+    }
+}
+
+void growVertices(VertexData& vertices, std::size_t count) {
+    if (!vertices.addVertices(count)) {
+        throw std::bad_alloc();
+    }
 }
 
 void meshIndexize(const std::uint8_t* vertexBytes, std::size_t vertexCount, VertexData& vertices,
@@ -88,9 +99,7 @@ void meshIndexize(const std::uint8_t* vertexBytes, std::size_t vertexCount, Vert
             indices.push_back(it->second);
             continue;
         }
-        if (!vertices.addVertex()) {
-            return;
-        }
+        growVertices(vertices, 1);
         const std::size_t at = vertices.getVerticesCount() - 1;
         std::memcpy(vertices.getVertex(at), vertex, kTangentVertexBytes);
         const auto index = static_cast<std::uint16_t>(at);

@@ -435,32 +435,55 @@ void ResourceManager::eraseFailedLocked(Id id) {
 }
 
 void ResourceManager::createDecoded(Id id, std::shared_ptr<IResourceHolder> holder) {
+    // Nothing here lets an exception out, and nothing asks for memory before
+    // the outcome is known: the poll goes on to the resources ready after
+    // this one whatever this one met.
     bool created = false;
-    std::string failure = "it cannot be created";
+    const char* failure = "it cannot be created";
+    std::string thrown;
     try {
         created = holder->createResource(*m_allocator);
     } catch (const std::bad_alloc&) {
         m_outOfMemory.store(true, std::memory_order_release);
         failure = "it cannot be created: out of memory";
     } catch (const std::exception& error) {
-        log(std::string("creation threw: ") + error.what());
-        failure = std::string("it cannot be created: ") + error.what();
+        try {
+            thrown = std::string("it cannot be created: ") + error.what();
+            log(std::string("creation threw: ") + error.what());
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory.store(true, std::memory_order_release);
+        }
     }
     try {
         holder->decodeCleanup(*m_allocator);
     } catch (const std::exception& error) {
-        log(std::string("decode cleanup threw: ") + error.what());
+        try {
+            log(std::string("decode cleanup threw: ") + error.what());
+        } catch (const std::bad_alloc&) {
+        }
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto entry = m_table.find(id);
     if (created && entry != m_table.end()) {
         entry->second.loaded = true;
-    } else {
-        eraseFailedLocked(id);
-        if (m_job != nullptr) {
-            auto path = m_job->paths.find(id);
-            if (path != m_job->paths.end()) {
-                recordFailureLocked(path->second, failure);
+        return;
+    }
+    if (created) {
+        // Its entry went meanwhile: what was made is given back, not kept
+        // by a holder nobody will ask to destroy it.
+        try {
+            holder->destroyResource(*m_allocator);
+        } catch (const std::exception&) {
+        }
+    }
+    eraseFailedLocked(id);
+    if (m_job != nullptr) {
+        auto path = m_job->paths.find(id);
+        if (path != m_job->paths.end()) {
+            try {
+                recordFailureLocked(path->second, thrown.empty() ? std::string(failure) : thrown);
+            } catch (const std::bad_alloc&) {
+                m_outOfMemory.store(true, std::memory_order_release);
             }
         }
     }
@@ -485,6 +508,9 @@ std::vector<ResourceManager::LoadFailure> ResourceManager::loadFailures() const 
 
 std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> ResourceManager::takeReadyLocked(LoadingJob& job) {
     std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> ready;
+    // Room for every one first: a holder taken out of the decoded table is
+    // never dropped uncreated for want of room to hand it on.
+    ready.reserve(job.decoded.size() + 1);
     for (auto it = job.decoded.begin(); it != job.decoded.end();) {
         bool waits = false;
         auto deps = job.dependencies.find(it->first);

@@ -91,10 +91,12 @@ bool TextureHolder::createResource(Allocator& allocator) {
     if (handle == kInvalidHandle) {
         return false;
     }
-    Texture* texture = allocNew<Texture>(allocator);
-    if (texture == nullptr) {
+    Texture* texture = nullptr;
+    try {
+        texture = allocNew<Texture>(allocator);
+    } catch (...) {
         backend->destroyTexture(handle);
-        return false;
+        throw;
     }
     texture->handle = handle;
     texture->width = decoded_->levels[0].width;

@@ -1,6 +1,7 @@
 #include "engine/world/World.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "engine/core/Allocator.h"
@@ -37,6 +38,10 @@ World::World(const WorldBuiltins& builtins)
       descriptionLookup_(builtins.descriptionLookup()),
       frameTime_(builtins.frameTime()) {
     processorMap_.max_load_factor(1.0f);
+    // Destructions nest only as deep as a removal destroys another entity;
+    // the room is made here so that destroying asks for no memory, as the
+    // destructors that destroy their entities need.
+    destroying_.reserve(kDestroyingDepth);
     for (const auto& [typeName, makeLoader] : builtins.loaders()) {
         if (makeLoader) {
             entityLoader_->registerLoader(typeName, makeLoader());
@@ -141,7 +146,8 @@ void World::destroyWithChildren(Entity entity) {
     if (!alive(entity)) {
         return;
     }
-    if (hierarchy_ == nullptr) {
+    // Without children nothing is walked, and nothing is allocated.
+    if (hierarchy_ == nullptr || hierarchy_->getChildren(entity).empty()) {
         destroy(entity);
         return;
     }
@@ -153,20 +159,43 @@ void World::destroyWithChildren(Entity entity) {
         std::vector<Entity> children;
         std::size_t next = 0;
     };
-    std::vector<Frame> stack;
-    stack.push_back({entity, hierarchy_->getChildren(entity)});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next < top.children.size()) {
-            const Entity child = top.children[top.next++];
-            if (alive(child)) {
-                stack.push_back({child, hierarchy_->getChildren(child)});
+    try {
+        std::vector<Frame> stack;
+        stack.push_back({entity, hierarchy_->getChildren(entity)});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.children.size()) {
+                const Entity child = top.children[top.next++];
+                if (alive(child)) {
+                    stack.push_back({child, hierarchy_->getChildren(child)});
+                }
+                continue;
             }
-            continue;
+            const Entity done = top.entity;
+            stack.pop_back();
+            destroy(done);
         }
-        const Entity done = top.entity;
-        stack.pop_back();
-        destroy(done);
+    } catch (const std::bad_alloc&) {
+        // No memory for the walk (destructors destroy their entities, and
+        // run when it has run out): what is left of the tree goes leaf by
+        // leaf, each found again from the top, in the same order.
+        while (alive(entity)) {
+            Entity leaf = entity;
+            for (bool deeper = true; deeper;) {
+                deeper = false;
+                for (const Entity child : hierarchy_->getChildren(leaf)) {
+                    if (alive(child)) {
+                        leaf = child;
+                        deeper = true;
+                        break;
+                    }
+                }
+            }
+            destroy(leaf);
+            if (alive(leaf)) {
+                return;  // not taken (already under way): nothing more can go
+            }
+        }
     }
 }
 
@@ -311,9 +340,10 @@ void World::destroyWorld() {
         processor.reset();
     }
     camera_.reset();
-    // A fresh, empty manager drops pending tasks and timers unrun while
-    // keeping timeManager() usable for anything that unregisters late.
-    timeManager_ = std::make_unique<TimeManager>();
+    // Pending tasks and timers go unrun; the emptied manager stays usable
+    // for anything that unregisters late. Emptied, not replaced: the
+    // destructor runs this, and must not ask for memory.
+    timeManager_->clear();
     bag_.cleanup();
 }
 

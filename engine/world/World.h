@@ -199,7 +199,9 @@ private:
     // (tools and tests building a world on their own).
     std::unique_ptr<Allocator> ownAllocator_;
     HandleBag bag_;
-    // The entities whose destroy() is under way, innermost last.
+    // The entities whose destroy() is under way, innermost last; room for
+    // this many is made with the world.
+    static constexpr std::size_t kDestroyingDepth = 16;
     std::vector<Entity> destroying_;
     std::unique_ptr<EntityLoader> entityLoader_;
     std::array<std::unique_ptr<EntityComponentProcessor>, kBuiltinProcessorCount> builtins_;

@@ -1,5 +1,6 @@
 #include "game/app/GameHold.h"
 
+#include <new>
 #include <utility>
 
 #include "game/app/GameFlow.h"
@@ -7,7 +8,8 @@
 
 namespace zorva {
 
-GameHold::Set::Set(std::function<void()> changed) : m_record(std::make_shared<Record>()) {
+GameHold::Set::Set(std::function<void()> changed)
+    : m_record(std::make_shared<Record>()), m_spare(std::make_shared<Record>()) {
     m_record->changed = std::move(changed);
 }
 
@@ -22,9 +24,14 @@ GameHold GameHold::Set::take() {
 void GameHold::Set::endAll() {
     const bool had = m_record->held > 0;
     // The old record goes with its holds: they point at it only weakly.
-    auto next = std::make_shared<Record>();
+    std::shared_ptr<Record> next = m_spare != nullptr ? std::move(m_spare) : std::make_shared<Record>();
     next->changed = std::move(m_record->changed);
     m_record = std::move(next);
+    try {
+        m_spare = std::make_shared<Record>();
+    } catch (const std::bad_alloc&) {
+        // Made by the next end instead, if it can be.
+    }
     if (had && m_record->changed) m_record->changed();
 }
 

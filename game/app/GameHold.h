@@ -26,7 +26,8 @@ public:
         GameHold take();
         bool any() const { return m_record->held > 0; }
         // Every hold taken so far ends now; their holders letting go later
-        // changes nothing.
+        // changes nothing. Asks for no memory when the last end could make
+        // the record of the next (a scene's teardown runs it).
         void endAll();
 
     private:
@@ -36,6 +37,8 @@ public:
             std::function<void()> changed;
         };
         std::shared_ptr<Record> m_record;
+        // The record the next endAll starts, made ahead of it.
+        std::shared_ptr<Record> m_spare;
     };
 
     GameHold() = default;

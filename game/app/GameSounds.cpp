@@ -1,5 +1,7 @@
 #include "game/app/GameSounds.h"
 
+#include <algorithm>
+
 #include "engine/controller/EngineController.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Camera.h"
@@ -177,7 +179,8 @@ GameSounds::~GameSounds() {
     m_windowDied.unsubscribe();
     tb::TBWidgetListener::RemoveGlobalListener(this);
     for (const char* name : {"Music.bank", "CommonSounds.bank", "Master Bank.strings.bank", "Master Bank.bank"}) {
-        auto found = m_banks.find(name);
+        // Looked up without making a key, which would ask for memory.
+        auto found = std::find_if(m_banks.begin(), m_banks.end(), [name](const auto& bank) { return bank.first == name; });
         if (found != m_banks.end()) {
             found->second->unload();
             m_banks.erase(found);

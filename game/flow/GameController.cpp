@@ -461,14 +461,29 @@ void GameController::shutdown() {
     m_serverTime.reset();
     m_server.reset();
     installServices();
-    engine.resourceManager().flushLoading();
+    // Nothing lets an exception out: a step that runs out of memory leaves
+    // what it could not give back to go with the process, and the steps
+    // after it still run.
+    const auto step = [](auto&& work) {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    step([&] { engine.resourceManager().flushLoading(); });
     // No world is made for a game that is going.
-    cleanupScene(false);
+    step([&] { cleanupScene(false); });
+    // A cleanup cut short still lets go of the scene, its interface and its
+    // world, before the services they use go.
+    m_scene.reset();
+    m_sceneActive = false;
+    engine.guiManager().replaceRoot();
+    step([&] { engine.destroyWorld(); });
     engine.timeManager().unregisterTimeListener(&m_systemUpdater);
     m_sounds.reset();
     m_fade.reset();
     m_loading.reset();
-    unloadCommonPackage();
+    step([&] { unloadCommonPackage(); });
     m_storeHelper.reset();
     installServices();
     m_database.reset();
@@ -507,10 +522,16 @@ bool GameController::saveGame(FailureNotice notice) {
     }
     // The player's progress since the last save is not kept: they are told,
     // once for each kind of failure rather than at every save that meets it.
-    const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
-    if (failure && failure != m_saveFailureTold) {
-        m_saveFailureTold = failure;
-        m_saveFailureNotice = failure;
+    // Without memory for the notice the save has still said on standard
+    // error what became of it, and the caller (a scene's teardown, the
+    // game's end) goes on.
+    try {
+        const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
+        if (failure && failure != m_saveFailureTold) {
+            m_saveFailureTold = failure;
+            m_saveFailureNotice = failure;
+        }
+    } catch (const std::bad_alloc&) {
     }
     return false;
 }
@@ -617,6 +638,9 @@ void GameController::applyPause() {
 void GameController::addLifecycleListener(IAppLifecycleListener* listener) {
     if (listener != nullptr &&
         std::find(m_lifecycleListeners.begin(), m_lifecycleListeners.end(), listener) == m_lifecycleListeners.end()) {
+        // The room to tell it is made now: the window going or coming back
+        // must not ask for memory to reach it.
+        m_lifecycleTold.reserve(m_lifecycleListeners.size() + 1);
         m_lifecycleListeners.push_back(listener);
     }
 }
@@ -627,14 +651,32 @@ void GameController::removeLifecycleListener(IAppLifecycleListener* listener) {
 
 void GameController::removeScreenFade() { m_fade.reset(); }
 
+void GameController::tellLifecycleListeners(void (IAppLifecycleListener::*call)()) {
+    m_lifecycleTold.assign(m_lifecycleListeners.begin(), m_lifecycleListeners.end());
+    for (std::size_t i = 0; i < m_lifecycleTold.size(); ++i) {
+        IAppLifecycleListener* listener = m_lifecycleTold[i];
+        if (std::find(m_lifecycleListeners.begin(), m_lifecycleListeners.end(), listener) == m_lifecycleListeners.end()) {
+            continue;
+        }
+        try {
+            (listener->*call)();
+        } catch (const std::bad_alloc&) {
+            // Its own work is dropped (a window that could not open); the
+            // game is still saved, paused and resumed around it.
+        }
+    }
+}
+
+// Whatever a step meets, the others still run: the game out of sight is
+// saved (or has said why not) and paused, and it resumes when the window
+// comes back; a background flag set or cleared half way would leave the
+// next minimise or restore doing nothing.
 void GameController::onAppWillResignActive() {
     if (!m_initialized || m_inBackground) {
         return;
     }
     saveGame();
-    for (IAppLifecycleListener* listener : std::vector(m_lifecycleListeners)) {
-        listener->onAppPaused();
-    }
+    tellLifecycleListeners(&IAppLifecycleListener::onAppPaused);
     if (m_isPaused) {
         m_pausedByApplication = false;
     } else {
@@ -654,19 +696,18 @@ void GameController::onAppDidBecomeActive() {
     if (!m_initialized || !m_inBackground) {
         return;
     }
-    if (m_server != nullptr) {
-        m_server->relogin();
-    }
-    if (m_serverTime != nullptr) {
-        m_serverTime->refresh();
+    // A login or a time that cannot be asked for now is asked for again
+    // later (the server time retries while it has none).
+    try {
+        if (m_server != nullptr) m_server->relogin();
+        if (m_serverTime != nullptr) m_serverTime->refresh();
+    } catch (const std::bad_alloc&) {
     }
     if (m_pausedByApplication) {
         setPaused(false);
         m_pausedByApplication = false;
     }
-    for (IAppLifecycleListener* listener : std::vector(m_lifecycleListeners)) {
-        listener->onAppResumed();
-    }
+    tellLifecycleListeners(&IAppLifecycleListener::onAppResumed);
     m_inBackground = false;
 }
 

@@ -83,10 +83,15 @@ public:
     void initialize();
     // Says the run's last word on memory first: the one line of an end for
     // want of memory (with what became of the last save), or the lines held
-    // back (tellOutOfMemory) of a game that had started.
+    // back (tellOutOfMemory) of a game that had started. Never throws: a step
+    // that runs out of memory leaves what it could not give back, and the
+    // steps after it still run.
     void shutdown();
 
     bool saveGame(FailureNotice notice = FailureNotice::Told) override;
+    // Done whole whatever memory is left: the game going out of sight is
+    // saved (or has said why not) and paused, and it resumes as the window
+    // comes back; a step that runs out drops its own work only.
     void onAppWillResignActive();
     void onAppDidBecomeActive();
     void setPaused(bool paused) override;
@@ -284,6 +289,9 @@ private:
     void enterScene();
     // The world stands still while the game is paused outright or held.
     void applyPause();
+    // Tells every lifecycle listener of the moment, but one that went
+    // meanwhile; one that runs out of memory drops its own part only.
+    void tellLifecycleListeners(void (IAppLifecycleListener::*call)());
     void sceneShown(grelt::Id id);
     // The scene's line in the event log, before it is built.
     void logScene(grelt::Id id);
@@ -327,6 +335,10 @@ private:
     SystemUpdater m_systemUpdater{*this};
     GameUpdater m_gameUpdater{*this};
     std::vector<IAppLifecycleListener*> m_lifecycleListeners;
+    // The listeners as they were when the window went or came back, told
+    // one after the other. Room for every one is made as it is added, so
+    // that telling them asks for no memory.
+    std::vector<IAppLifecycleListener*> m_lifecycleTold;
     GameHold::Set m_holds{[this] { applyPause(); }};
     std::vector<std::function<void()>> m_sceneShownTasks;
     std::vector<std::string> m_commonPackage;

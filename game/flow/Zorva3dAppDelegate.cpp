@@ -162,7 +162,12 @@ void Zorva3dAppDelegate::onAppWillResignActive() {
 
 void Zorva3dAppDelegate::onAppDidEnterBackground() {
     if (m_controller == nullptr) return;
-    scheduleDailyNotification();
+    try {
+        scheduleDailyNotification();
+    } catch (const std::bad_alloc&) {
+        // No reminder this time; the game out of sight is suspended all the
+        // same, rather than running on unseen.
+    }
     grelt::svc().suspend();
 }
 

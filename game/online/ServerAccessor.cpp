@@ -1,6 +1,7 @@
 #include "game/online/ServerAccessor.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -91,15 +92,22 @@ void ServerAccessor::login() {
     m_loggedIn = false;
     m_token.clear();
     m_loggingIn = true;
-    auto request = makeRequest(HttpRequest::POST, kLoginPath);
-    // Offline, no token is made: it would only be thrown away.
-    if (isOnline()) {
-        Json::Value body(Json::objectValue);
-        body["JWT"] = makeLoginToken();
-        request->body = grelt::JsonUtils::toString(body);
+    try {
+        auto request = makeRequest(HttpRequest::POST, kLoginPath);
+        // Offline, no token is made: it would only be thrown away.
+        if (isOnline()) {
+            Json::Value body(Json::objectValue);
+            body["JWT"] = makeLoginToken();
+            request->body = grelt::JsonUtils::toString(body);
+        }
+        request->callback = [this](const std::shared_ptr<HttpResponse>& response) { onLoginAnswer(*response); };
+        queueRequest(request);
+    } catch (const std::bad_alloc&) {
+        // Not sent (no memory for the request): a login left under way
+        // would keep every later one from being asked for.
+        m_loggingIn = false;
+        throw;
     }
-    request->callback = [this](const std::shared_ptr<HttpResponse>& response) { onLoginAnswer(*response); };
-    queueRequest(request);
 }
 
 void ServerAccessor::logout() {

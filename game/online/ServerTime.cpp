@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <new>
 #include <string>
 
 namespace zorva {
@@ -39,15 +40,22 @@ void ServerTime::refresh() {
         m_refreshing = false;
         return;
     }
-    if (!server->isLoggingIn()) {
-        server->login();
-    }
-    std::weak_ptr<ServerTime*> self = m_self;
-    server->getTime([self](const std::string& now) {
-        if (const auto alive = self.lock()) {
-            (*alive)->onTimeAnswer(now);
+    try {
+        if (!server->isLoggingIn()) {
+            server->login();
         }
-    });
+        std::weak_ptr<ServerTime*> self = m_self;
+        server->getTime([self](const std::string& now) {
+            if (const auto alive = self.lock()) {
+                (*alive)->onTimeAnswer(now);
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        // Not asked after all (no memory for the request): the retry in
+        // update asks again, which a refresh left under way would stop.
+        m_refreshing = false;
+        throw;
+    }
 }
 
 void ServerTime::onTimeAnswer(const std::string& text) {

@@ -42,9 +42,9 @@ AppDelegate::~AppDelegate() {
     }
 }
 
-void AppDelegate::trace(const std::string& line) const {
+void AppDelegate::trace(std::string_view line) const {
     if (m_options.trace) {
-        std::printf("%s\n", line.c_str());
+        std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
         std::fflush(stdout);
     }
 }
@@ -179,6 +179,25 @@ void AppDelegate::presentLatestFrame() {
     m_window->present(m_shownFrame.data(), m_shownWidth, m_shownHeight, static_cast<std::size_t>(m_shownWidth) * 4);
 }
 
+namespace {
+
+// The window goes (or comes back) whatever the first step meets: the second
+// runs even when the first ran out of memory, whose failure then goes on to
+// the input's guard.
+template <class First, class Second>
+void bothSteps(First&& first, Second&& second) {
+    bool ranOut = false;
+    try {
+        first();
+    } catch (const std::bad_alloc&) {
+        ranOut = true;
+    }
+    second();
+    if (ranOut) throw std::bad_alloc();
+}
+
+} // namespace
+
 void AppDelegate::deliverInput(const os::Event& event) {
     GreltView& view = *m_rootViewController->view();
     switch (event.kind) {
@@ -217,8 +236,7 @@ void AppDelegate::deliverInput(const os::Event& event) {
     case os::Event::Kind::Minimise:
         // A second minimise while away changes nothing.
         if (m_active) {
-            applicationWillResignActive();
-            applicationDidEnterBackground();
+            bothSteps([this] { applicationWillResignActive(); }, [this] { applicationDidEnterBackground(); });
         }
         if (m_window && !m_hidden) {
             m_hidden = true;
@@ -238,8 +256,7 @@ void AppDelegate::deliverInput(const os::Event& event) {
             trace(line);
         }
         if (!m_active) {
-            applicationWillEnterForeground();
-            applicationDidBecomeActive();
+            bothSteps([this] { applicationWillEnterForeground(); }, [this] { applicationDidBecomeActive(); });
         }
         break;
     case os::Event::Kind::AudioInterruption:

@@ -155,7 +155,9 @@ private:
     // was one of those (it then goes no further).
     bool handleWindowKey(const os::Event& key);
     void presentLatestFrame();
-    void trace(const std::string& line) const;
+    // Asks for no memory of its own: the lifecycle steps it tells of run
+    // when memory may have run out.
+    void trace(std::string_view line) const;
     // After a frame: takes note of a newly shown scene; true when it is the
     // one the run was to end at.
     bool noteShownScene(std::int64_t frame);

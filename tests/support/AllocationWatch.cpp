@@ -9,17 +9,25 @@ thread_local int AllocationWatch::count = 0;
 thread_local bool AllocationWatch::counting = false;
 thread_local bool AllocationWatch::failing = false;
 thread_local int AllocationWatch::grants = -1;
-thread_local bool AllocationWatch::once = false;
+thread_local int AllocationWatch::refusals = -1;
 thread_local int AllocationWatch::refused = 0;
 
 #ifndef TEST_ALLOCATIONS_UNWATCHED
 namespace {
 
 void* allocate(std::size_t size) noexcept {
-    if (AllocationWatch::failing || AllocationWatch::grants == 0) {
-        if (!AllocationWatch::failing && AllocationWatch::once) AllocationWatch::grants = -1;
+    if (AllocationWatch::failing) {
         ++AllocationWatch::refused;
         return nullptr;
+    }
+    if (AllocationWatch::grants == 0) {
+        if (AllocationWatch::refusals == 0) {
+            AllocationWatch::grants = -1;  // the memory is back
+        } else {
+            if (AllocationWatch::refusals > 0) --AllocationWatch::refusals;
+            ++AllocationWatch::refused;
+            return nullptr;
+        }
     }
     if (AllocationWatch::grants > 0) --AllocationWatch::grants;
     if (AllocationWatch::counting) ++AllocationWatch::count;

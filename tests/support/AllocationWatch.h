@@ -4,10 +4,11 @@
 // null from the nothrow forms), as memory running out would refuse them.
 // While `grants` is 0 or more, that many more are granted and every one
 // after them is refused, as when memory runs out part way through a piece
-// of work (-1, the default: no such limit); with `once`, only the one after
-// them is refused and those after it are granted again (`grants` goes back
-// to -1), as when memory is short for a moment. `refused` counts the
-// allocations refused, whichever way.
+// of work (-1, the default: no such limit). With `refusals` 0 or more, only
+// that many are refused once the grants have run out, and every one after
+// them is granted again, as when memory runs out for a moment (-1, the
+// default: refused for good). `refused` counts the allocations refused,
+// whichever way.
 // Replacing the operators is how a test sees every allocation, from any
 // library. ThreadSanitizer's run-time owns them: there nothing is watched
 // (kAllocationsWatched is false) and a test that needs the watch is skipped.
@@ -20,7 +21,7 @@ struct AllocationWatch {
     static thread_local bool counting;
     static thread_local bool failing;
     static thread_local int grants;
-    static thread_local bool once;
+    static thread_local int refusals;
     static thread_local int refused;
 };
 
@@ -38,5 +39,22 @@ inline constexpr bool kAllocationsWatched = false;
 #else
 inline constexpr bool kAllocationsWatched = true;
 #endif
+
+// Runs the work with memory running out after `granted` of its allocations,
+// for good or for `refusals` of them; whether an exception left the work.
+template <class Work>
+bool escapesWhenMemoryRunsOut(int granted, Work&& work, int refusals = -1) {
+    bool escaped = false;
+    AllocationWatch::grants = granted;
+    AllocationWatch::refusals = refusals;
+    try {
+        work();
+    } catch (...) {
+        escaped = true;
+    }
+    AllocationWatch::grants = -1;
+    AllocationWatch::refusals = -1;
+    return escaped;
+}
 
 } // namespace test

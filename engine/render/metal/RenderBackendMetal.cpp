@@ -81,15 +81,26 @@ RenderBackendMetal::~RenderBackendMetal() {
     dynamicBuffers_.clear();
 }
 
-void RenderBackendMetal::waitIdle() {
-    // A frame left open was cut short; it holds a slot until given back.
-    if (commandBuffer_) {
-        submitFrame(false);
-    }
+void RenderBackendMetal::waitIdle() noexcept {
+    dropOpenFrame();
     for (int i = 0; i < kFramesInFlight; ++i) {
         frameSemaphore_->acquire();
     }
     frameSemaphore_->release(kFramesInFlight);
+}
+
+void RenderBackendMetal::dropOpenFrame() noexcept {
+    if (!commandBuffer_) {
+        return;
+    }
+    // Cut short (out of memory while it was drawn): its half-drawn picture
+    // is never shown, so it is never committed either. Nothing will run it,
+    // and no completion handler gives its slot back: it is given back here.
+    // Committing it would ask for memory (the handler), which a shutdown or
+    // the next frame after running out may not have.
+    encoder_.reset();
+    commandBuffer_.reset();
+    frameSemaphore_->release();
 }
 
 std::int32_t RenderBackendMetal::slotOf(const HandleBag& bag, std::uint32_t handle) {
@@ -119,11 +130,7 @@ void RenderBackendMetal::frameBegin() {
     if (!queue_) {
         return;
     }
-    // A frame left open was cut short (out of memory while it was drawn): it
-    // gives its slot back, but its half-drawn picture is never shown.
-    if (commandBuffer_) {
-        submitFrame(false);
-    }
+    dropOpenFrame();
     frameSemaphore_->acquire();
     try {
         commandBuffer_ = queue_->commandBuffer();
@@ -165,14 +172,14 @@ void RenderBackendMetal::frameBegin() {
     }
 }
 
-void RenderBackendMetal::frameEnd() { submitFrame(true); }
+void RenderBackendMetal::frameEnd() { submitFrame(); }
 
 std::uint64_t RenderBackendMetal::lastFrameShown() const { return frameOutcomes_->lastShown.load(); }
 
 bool RenderBackendMetal::takeFrameNotDrawn() { return frameOutcomes_->notDrawn.exchange(false); }
 
 
-void RenderBackendMetal::submitFrame(bool present) {
+void RenderBackendMetal::submitFrame() {
     if (!commandBuffer_) {
         return;
     }
@@ -186,20 +193,19 @@ void RenderBackendMetal::submitFrame(bool present) {
     try {
         if (encoder) {
             encoder->endEncoding();
-            if (view_ != nullptr && present) {
+            if (view_ != nullptr) {
                 if (MTL::DrawablePtr drawable = view_->currentDrawable()) {
                     buffer->presentDrawable(drawable);
                 }
             }
         }
         // A frame the kit could not draw (out of memory on its threads)
-        // showed nothing: the engine hears of it as of any frame dropped. A
-        // frame cut short is neither: it is only given back.
-        const std::uint64_t number = present ? framesSubmitted_ + 1 : 0;
+        // showed nothing: the engine hears of it as of any frame dropped.
+        const std::uint64_t number = framesSubmitted_ + 1;
         buffer->addCompletedHandler([semaphore, outcomes, number](MTL::CommandBuffer& done) {
             if (done.status() == MTL::CommandBufferStatus::Error) {
                 outcomes->notDrawn.store(true);
-            } else if (number != 0) {
+            } else {
                 outcomes->lastShown.store(number);
             }
             semaphore->release();
@@ -210,7 +216,7 @@ void RenderBackendMetal::submitFrame(bool present) {
         semaphore->release();
         throw;
     }
-    if (present) ++framesSubmitted_;
+    ++framesSubmitted_;
     // Once the handler is in, the buffer gives the slot back however its
     // work ends (the kit runs a buffer it cannot queue on the spot).
     buffer->commit();

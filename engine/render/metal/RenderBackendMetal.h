@@ -89,8 +89,9 @@ public:
     MetalUniformBlock& uniformBlock() { return block_; }
     const MetalUniformBlock& uniformBlock() const { return block_; }
 
-    // Blocks until every submitted frame has finished on the GPU.
-    void waitIdle() override;
+    // Blocks until every submitted frame has finished on the GPU; a frame
+    // left open is dropped. Asks for no memory: destruction runs it.
+    void waitIdle() noexcept override;
 
     // Inspection, for tools and tests.
     bool hasFrameEncoder() const { return encoder_ != nullptr; }
@@ -126,8 +127,10 @@ private:
 
     // The table slot of a live handle of that bag, or -1.
     static std::int32_t slotOf(const HandleBag& bag, std::uint32_t handle);
-    // Commits the open frame, showing its picture or not.
-    void submitFrame(bool present);
+    // Commits the open frame, to be shown.
+    void submitFrame();
+    // Drops the frame left open, uncommitted, and gives its slot back.
+    void dropOpenFrame() noexcept;
     // A new handle whose slot fits the tables, or 0.
     static std::uint32_t newHandle(HandleBag& bag);
     VertexBufferHandle createVertexBuffer(const VertexFormat& format, std::uint32_t vertexCount, const void* bytes,

@@ -43,6 +43,9 @@ void FadeAnimationChain::advance() {
 void FadeAnimationChain::OnAnimationStop(tb::TBAnimationObject* animation, bool /*aborted*/) {
     animation->RemoveListener(this);
     if (animation != m_current) return;
+    // The stopped fade goes after this call: not kept should the next one
+    // find no memory.
+    m_current = nullptr;
     advance();
 }
 

@@ -415,14 +415,14 @@ void StudioSystemImpl::freeInstance(EventInstanceImpl& instance) {
 }
 
 void StudioSystemImpl::unloadBank(BankImpl& bank) {
-    std::vector<EventInstanceImpl*> doomed;
-    for (auto& [key, instance] : instances) {
-        if (instance->description->bank == &bank) {
-            doomed.push_back(key);
+    // Freed as they are found, without a list: unloading runs as the game
+    // ends, which may be for want of memory.
+    for (auto it = instances.begin(); it != instances.end();) {
+        EventInstanceImpl& instance = *it->second;
+        ++it;
+        if (instance.description->bank == &bank) {
+            freeInstance(instance);
         }
-    }
-    for (EventInstanceImpl* instance : doomed) {
-        freeInstance(*instance);
     }
     for (auto& event : bank.events) {
         HandleTable::instance().remove(event->handle);

@@ -44,6 +44,10 @@ public:
     }
 
 private:
+    // Room for every block kept, made with the pool: giving a block back
+    // runs in destructors, which must not ask for memory.
+    ArenaBlockPool() { m_free.reserve(kKept); }
+
     static ArenaBlockPool& instance()
     {
         // Never destroyed: arenas of thread-local storage may give blocks back

@@ -127,17 +127,15 @@ void sq_close(HSQUIRRELVM v) {
         // closing a thread only drops it from its owner
         return;
     }
-    // break every cycle: finalize all tracked objects, then drop the roots
-    std::vector<SQObjectPtr> all;
-    for (SQCollectable *c = ss->_gc_chain; c; c = c->_gcnext) {
-        SQObject o;
-        o._type = c->GetType();
-        o._unVal.raw = 0;
-        o._unVal.pRefCounted = c;
-        all.push_back(SQObjectPtr(o));
-    }
+    // break every cycle: finalize all tracked objects, then drop the roots.
+    // Each is held by a reference of its own meanwhile, so none goes in the
+    // middle of the walk; taken in place, without asking for memory, since a
+    // machine is closed at the end of a run that may have none left.
+    // Objects made meanwhile are linked in front of `held`, and not held.
+    SQCollectable *held = ss->_gc_chain;
+    for (SQCollectable *c = held; c; c = c->_gcnext) c->_uiRef++;
     ss->_refnodes.clear();
-    for (auto &o : all) static_cast<SQCollectable *>(_refcounted(o))->Finalize();
+    for (SQCollectable *c = held; c; c = c->_gcnext) c->Finalize();
     ss->_registry.Null();
     ss->_consts.Null();
     ss->_metamethodsmap.Null();
@@ -157,7 +155,12 @@ void sq_close(HSQUIRRELVM v) {
     SQUserPointer fp = v->_foreignptr;
     SQRELEASEHOOK shook = ss->_releasehook;
     SQUserPointer sfp = ss->_foreignptr;
-    all.clear();
+    // Finalized, each holds nothing: letting one go takes no other with it.
+    for (SQCollectable *c = held; c;) {
+        SQCollectable *next = c->_gcnext;
+        if (--c->_uiRef == 0) c->Release();
+        c = next;
+    }
     ss->_root_vm.Null();
     if (hook) hook(fp, 0);
     if (shook) shook(sfp, 0);

@@ -383,7 +383,26 @@ SQTable *SQTable::Clone() {
 void SQTable::Clear() {
     // move out first: releasing values may re-enter this table
     std::vector<SQObjectPtr> trash;
-    trash.reserve(_count * 2);
+    try {
+        trash.reserve(_count * 2);
+    } catch (const std::bad_alloc &) {
+        // No room for the list (a machine closed when memory ran out): the
+        // nodes themselves are taken from the table, left empty without
+        // them, and their values released from there.
+        Node *nodes = _nodes;
+        const uint32_t nodecount = _nodecount;
+        const SQUnsignedInteger nodeBytes = std::min<SQUnsignedInteger>(sizeof(Node) * _nodecap, _charged);
+        _nodes = nullptr;
+        _nodecount = 0;
+        _nodecap = 0;
+        _count = 0;
+        _charged -= nodeBytes;
+        if (_sharedstate) _sharedstate->Refund(nodeBytes);
+        if (_index) memset(_index, 0xFF, sizeof(int32_t) * (_indexmask + 1));
+        for (uint32_t i = 0; i < nodecount; i++) nodes[i].~Node();
+        free(nodes);
+        return;
+    }
     for (uint32_t i = 0; i < _nodecount; i++) {
         if (sq_type(_nodes[i].key) != OT_NULL) {
             trash.push_back(std::move(_nodes[i].key));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "tb/TBSystem.h"
 #include "tb/TBWidget.h"
@@ -105,13 +106,22 @@ void TBAnimationManager::StartAnimation(TBAnimationObject* obj, ANIMATION_CURVE 
 
 void TBAnimationManager::AbortAnimation(TBAnimationObject* obj, bool delete_animation) {
     if (!remove_running(obj)) return;
+    // No longer the manager's: it goes, when asked, even when a listener of
+    // its stop fails (out of memory).
+    std::unique_ptr<TBAnimationObject> aborted(delete_animation ? obj : nullptr);
     obj->animating_ = false;
     obj->InvokeStop(true);
-    if (delete_animation) delete obj;
 }
 
 void TBAnimationManager::AbortAllAnimations() {
-    while (!g_animations.empty()) AbortAnimation(g_animations.back(), true);
+    // Every one goes, whatever a listener of a stop meets: the GUI is taken
+    // down, and what a listener could not do for want of memory is dropped.
+    while (!g_animations.empty()) {
+        try {
+            AbortAnimation(g_animations.back(), true);
+        } catch (const std::bad_alloc&) {
+        }
+    }
 }
 
 }  // namespace tb

@@ -38,6 +38,7 @@
 #include "tb/TBAnimation.h"
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace grelt {
 namespace {
@@ -126,6 +127,52 @@ TEST_F(EngineControllerTest, StartMakesEveryManagerAndStopClearsThem) {
     EXPECT_EQ(ResourceManager::installed(), nullptr);
     // A step after stop does nothing rather than reaching deleted managers.
     engine.step();
+}
+
+// Stopping never lets memory running out escape, wherever it runs out, for
+// good or once: what a step could not give back for want of memory goes with
+// the process, and every step after it still runs, so the engine stops
+// whole and starts again. Stopped with the sample world up, its meshes
+// loaded, a frame drawn and another cut short, its picture not shown.
+TEST_F(EngineControllerTest, StoppingRunsThroughWhereverMemoryRunsOut) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    const auto startWithTheSampleWorld = [this] {
+        ASSERT_TRUE(startEngine(params));
+        svc().createWorld();
+        ASSERT_TRUE(svc().resourceManager().loadPackageAsync({"data/worlds/sample.world"}));
+        ASSERT_TRUE(svc().resourceManager().flushLoading());
+        ASSERT_TRUE(svc().loadWorld("data/worlds/sample.world"));
+        frame();
+        // Drawn up to the interface, whose painting then runs out.
+        struct CutShort : tb::TBWidget {
+            void OnPaint(tb::TBSkinPaintProps&) override { throw std::bad_alloc(); }
+        };
+        auto* cutShort = new CutShort();
+        cutShort->SetRect(tb::TBRect(0, 0, 8, 8));
+        svc().guiManager().getRoot()->AddChild(cutShort);
+        frame();
+        delete cutShort;
+        ASSERT_TRUE(svc().takeOutOfMemory());
+        ASSERT_TRUE(static_cast<RenderBackendMetal*>(svc().renderManager().getBackend())->hasFrameEncoder());
+    };
+    startWithTheSampleWorld();
+    ::test::AllocationWatch::count = 0;
+    ::test::AllocationWatch::counting = true;
+    stopEngine();
+    ::test::AllocationWatch::counting = false;
+    const int allocations = ::test::AllocationWatch::count;
+    for (int at = 0; at < 2 * allocations; ++at) {
+        const int granted = at % allocations;
+        const int refusals = at < allocations ? -1 : 1;
+        SCOPED_TRACE("memory runs out after " + std::to_string(granted) + " of the stop's allocations, " +
+                     (refusals < 0 ? "for good" : "once"));
+        startWithTheSampleWorld();
+        EXPECT_FALSE(::test::escapesWhenMemoryRunsOut(granted, [] { stopEngine(); }, refusals));
+        EXPECT_FALSE(svc().isInitialized());
+        EXPECT_EQ(ResourceManager::installed(), nullptr);
+    }
+    startWithTheSampleWorld();
+    frame();
 }
 
 TEST_F(EngineControllerTest, FailingStartReportsFalseAndLeavesNothingStarted) {

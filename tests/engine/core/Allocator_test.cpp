@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,18 @@ TEST(GlobalAllocator, LifecycleAndNewDeleteHelpers) {
     destroyAllocator();
     EXPECT_EQ(getGlobalAllocator(), nullptr);
     destroyAllocator();
+}
+
+// An allocator without memory makes allocNew throw as new does: a caller
+// (a resource's holder, a data source) never takes it for a file that is
+// wrong or missing.
+TEST(GlobalAllocator, AllocNewWithoutMemoryThrowsBadAlloc) {
+    struct Empty final : Allocator {
+        void* alloc(std::size_t, std::size_t) override { return nullptr; }
+        void dealloc(void*) override {}
+        std::uint64_t getAllocatedBytes() const override { return 0; }
+    } empty;
+    EXPECT_THROW(allocNew<int>(empty, 3), std::bad_alloc);
 }
 
 TEST(GlobalAllocator, ThrowingConstructorGivesTheMemoryBack) {

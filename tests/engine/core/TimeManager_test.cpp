@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/AllocationWatch.h"
 
 namespace grelt {
 namespace {
@@ -208,6 +211,53 @@ TEST_F(TimeManagerTest, ClearTasksKeepsTheTasksPostedToBeKept) {
     frame(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"answer1", "answer2"}));
     EXPECT_EQ(tm.getQueuedTaskCount(), 0u);
+}
+
+// A scene's teardown, and a world's in a destructor, empty the queues when
+// memory may have run out: neither asks for any. A task whose destruction
+// posts again leaves what it posts behind a clear of the tasks, not behind
+// a world's.
+TEST_F(TimeManagerTest, ClearingAsksForNoMemory) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    using OnClear = TimeManager::OnClear;
+    struct PostsWhenDropped {
+        TimeManager* into = nullptr;
+        PostsWhenDropped(TimeManager& tm) : into(&tm) {}
+        PostsWhenDropped(PostsWhenDropped&& other) noexcept : into(std::exchange(other.into, nullptr)) {}
+        PostsWhenDropped(const PostsWhenDropped& other) : into(other.into) {}
+        ~PostsWhenDropped() {
+            if (into == nullptr) return;
+            const bool failing = ::test::AllocationWatch::failing;
+            ::test::AllocationWatch::failing = false;
+            into->enqueueForNextUpdate([] {});
+            ::test::AllocationWatch::failing = failing;
+        }
+    };
+    Recorder a(log, "a");
+    tm.registerTimeListener(&a);
+    tm.addTimer([] {}, 1.0f);
+    tm.enqueueForNextUpdate([this] { log.push_back("answer1"); }, OnClear::Keep);
+    tm.enqueueForNextUpdate([posts = PostsWhenDropped(tm)] {});
+    frame(0.1f);  // both now in the current queue
+    tm.enqueueForNextUpdate([this] { log.push_back("scene"); });
+    tm.enqueueForNextUpdate([this] { log.push_back("answer2"); }, OnClear::Keep);
+    log.clear();
+    ::test::AllocationWatch::failing = true;
+    tm.clearTasks();
+    ::test::AllocationWatch::failing = false;
+    EXPECT_EQ(tm.getQueuedTaskCount(), 3u) << "the kept answers and what the dropped task posted";
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"answer1", "a", "answer2", "a"}));
+
+    tm.enqueueForNextUpdate([posts = PostsWhenDropped(tm)] {});
+    tm.enqueueForNextUpdate([] {}, OnClear::Keep);
+    ::test::AllocationWatch::failing = true;
+    tm.clear();
+    ::test::AllocationWatch::failing = false;
+    EXPECT_EQ(tm.getQueuedTaskCount(), 0u);
+    EXPECT_EQ(tm.getListenerEntryCount(), 0u);
+    EXPECT_EQ(tm.getTimerCount(), 0u);
 }
 
 TEST_F(TimeManagerTest, ThrowingTaskLeavesTheUpdateAndTheRestRunNextTime) {

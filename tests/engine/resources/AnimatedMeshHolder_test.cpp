@@ -1,20 +1,10 @@
 #include "engine/resources/AnimatedMeshHolder.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/resources/MaterialLib.h"
 #include "tests/engine/resources/RenderResourceFixture.h"
 
 namespace grelt {
 namespace {
-
-std::string readRepoFile(const std::string& path) {
-    std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AnimatedMeshHolderTest : public test::RenderResourceFixture {};
 
@@ -22,7 +12,7 @@ TEST_F(AnimatedMeshHolderTest, LootBoxLoadsItsPartsTreeAndLibrary) {
     for (const char* path : {"data/objects/lootbox/box.anim", "data/objects/lootbox/box.xml",
                              "data/objects/lootbox/box.mtl", "data/shaders/lit_mesh.shader",
                              "data/textures/crate.texture", "data/textures/crate.png"}) {
-        files->write(path, readRepoFile(path));
+        copyFromDataTree(path);
     }
     ASSERT_TRUE(load({"data/objects/lootbox/box.anim"}));
     const auto* mesh = get<AnimatedMeshResource>("data/objects/lootbox/box.anim");

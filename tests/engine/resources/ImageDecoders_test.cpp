@@ -6,10 +6,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <string>
 
 #include "engine/resources/MemoryDataSource.h"
 #include "engine/resources/MemoryFileSystem.h"
 #include "tests/engine/resources/ImageTestFiles.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace grelt {
 namespace {
@@ -358,6 +361,79 @@ TEST(ImageDecodersTest, AnEmptyIdatChunkBeforeTheDataStillDecodes) {
     EXPECT_EQ(image->levels[0].width, 2u);
     EXPECT_EQ((std::vector<std::uint8_t>(image->levels[0].bytes.begin(), image->levels[0].bytes.begin() + 3)),
               (std::vector<std::uint8_t>{200, 100, 50}));
+}
+
+// Memory running out anywhere in a decode (the file's bytes, stb's and
+// libwebp's buffers, the levels, a description's reading) is thrown as
+// such, never answered as a file the decoder refuses: the resource manager
+// then tells the file out for want of memory, not as a bad file. Each kind,
+// with memory running out at each allocation of its decode in turn, for a
+// moment (where a reader may go on, as stb's does when its probe for a JPEG
+// finds no memory and the file is a PNG, to the whole image) and for good.
+TEST(ImageDecodersTest, RunningOutOfMemoryIsToldAsMemoryNotAsABadFile) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    // Pixels that vary, so that the compressed forms have data to decode.
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 64 * 32; ++i) {
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i >> 3), 90});
+    }
+    std::string jpeg;
+    stbi_write_jpg_to_func(test::appendBytes, &jpeg, 64, 32, 3, pixels.data(), 90);
+    std::uint8_t* encoded = nullptr;
+    const std::size_t encodedSize = WebPEncodeRGB(pixels.data(), 64, 32, 64 * 3, 80.0f, &encoded);
+    const std::string lossy(reinterpret_cast<const char*>(encoded), encodedSize);
+    WebPFree(encoded);
+
+    MemoryFileSystem files;
+    files.write("data/rgba.png", test::pngFile(64, 32, 4, {10, 20, 30, 40}));
+    files.write("data/rgb.png", test::pngFile(64, 32, 3, {10, 20, 30}));
+    files.write("data/photo.jpg", jpeg);
+    files.write("data/lossless.webp", test::webpFile(64, 32, true));
+    files.write("data/lossy.webp", lossy);
+    files.write("data/chain.ktx", test::ktxFile(64, 64, 7));
+    files.write("data/sky.texture", R"({"path": "data/rgba.png", "filtering": "BILINEAR"})");
+    for (const std::string path : {"data/rgba.png", "data/rgb.png", "data/photo.jpg", "data/lossless.webp",
+                                   "data/lossy.webp", "data/chain.ktx", "data/sky.texture"}) {
+        SCOPED_TRACE(path);
+        const auto decode = [&]() -> std::unique_ptr<PixelData> {
+            if (!path.ends_with(".texture")) return decodeImage(files, path, true);
+            ScopedDataSource description = openScoped(files, path);
+            return description ? loadTextureImage(files, *description) : nullptr;
+        };
+        const std::unique_ptr<PixelData> whole = decode();  // what a first decode makes once is made
+        ASSERT_NE(whole, nullptr);
+        ::test::AllocationWatch::count = 0;
+        ::test::AllocationWatch::counting = true;
+        ASSERT_NE(decode(), nullptr);
+        ::test::AllocationWatch::counting = false;
+        const int allocations = ::test::AllocationWatch::count;
+        ASSERT_GT(allocations, 2);
+        for (const int refusals : {1, -1}) {
+            for (int granted = 0; granted < allocations; ++granted) {
+                std::string outcome = "out of memory";
+                ::test::AllocationWatch::grants = granted;
+                ::test::AllocationWatch::refusals = refusals;
+                try {
+                    const std::unique_ptr<PixelData> image = decode();
+                    outcome = image == nullptr                              ? "refused as a bad file"
+                              : image->levels.size() == whole->levels.size() &&
+                                        image->levels[0].bytes == whole->levels[0].bytes
+                                  ? "the whole image"
+                                  : "another image";
+                } catch (const std::bad_alloc&) {
+                }
+                ::test::AllocationWatch::grants = -1;
+                ::test::AllocationWatch::refusals = -1;
+                const std::string when =
+                    "memory ran out after " + std::to_string(granted) + (refusals < 0 ? " allocations, for good" : " allocations, once");
+                if (refusals < 0) {
+                    EXPECT_EQ(outcome, "out of memory") << when;
+                } else {
+                    EXPECT_TRUE(outcome == "out of memory" || outcome == "the whole image") << outcome << ": " << when;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // recording back end that reports METAL and keeps the set of live buffers,
 // textures and programs, with the renderer's holders registered.
 
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,14 @@ protected:
 
     bool load(const std::vector<std::string>& paths) {
         return resources.loadPackageAsync(paths) && resources.flushLoading();
+    }
+
+    // The sample data tree's file at the path, put at the same path here.
+    void copyFromDataTree(const std::string& path) {
+        std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/" + path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        files->write(path, text.str());
     }
 
     template <class T>

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/EventLog.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
@@ -604,6 +607,61 @@ TEST_F(GameControllerTest, ImmediateSwitchBuildsTheSceneAtOnce) {
     EXPECT_EQ(game->getScreenFade(), nullptr);
 }
 
+// Taking the game down lets no exception out wherever memory runs out, for
+// good: what a step could not give back goes with the process, and every
+// step after it still runs, so the scene, its interface and its world go
+// before the services they use, and the engine then stops cleanly. Taken
+// down from the menu, and from the hangar (its world, its HUD with its
+// fades, its sound banks) from where its teardown's save has written the
+// record: what a save does without memory is the save's own story.
+TEST_F(GameControllerTest, ShutdownRunsThroughWhereverMemoryRunsOut) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    std::ostringstream written;
+    EventLog log(written);
+    int savedAt = -1;  // allocations of the shutdown when its save wrote its line
+    log.setListener([&savedAt](std::string_view line) {
+        if (line.starts_with("save ")) savedAt = ::test::AllocationWatch::count;
+    });
+    for (const grelt::Id scene : {MAIN_MENU, HANGAR}) {
+        SCOPED_TRACE(scene == HANGAR ? "hangar" : "main menu");
+        const auto start = [&] {
+            startGame();
+            root->setEventLog(&log);
+            settle();
+            game->gotoScene(scene, nullptr);
+            settle();
+            for (int i = 0; i < 10; ++i) frame();
+            ASSERT_EQ(game->getShownScene(), scene);
+        };
+        const auto restart = [&] {
+            root->setEventLog(nullptr);
+            game.reset();
+            root.reset();
+            grelt::stopEngine();
+            startEngine(screenWidth, screenHeight);
+        };
+        start();
+        savedAt = -1;
+        ::test::AllocationWatch::count = 0;
+        ::test::AllocationWatch::counting = true;
+        game->shutdown();
+        ::test::AllocationWatch::counting = false;
+        const int allocations = ::test::AllocationWatch::count;
+        ASSERT_EQ(savedAt >= 0, scene == HANGAR) << "the hangar's teardown saves, the menu's does not";
+        for (int granted = std::max(savedAt, 0); granted < allocations; ++granted) {
+            SCOPED_TRACE("memory runs out after " + std::to_string(granted) + " of the shutdown's allocations");
+            restart();
+            start();
+            EXPECT_FALSE(::test::escapesWhenMemoryRunsOut(granted, [this] { game->shutdown(); }));
+            EXPECT_FALSE(game->isInitialized());
+            EXPECT_EQ(game->getScene(), nullptr);
+            EXPECT_EQ(grelt::svc().world(), nullptr);
+            EXPECT_EQ(grelt::svc().guiManager().getRoot()->GetFirstChild(), nullptr) << "the scene's interface is gone";
+        }
+        restart();
+    }
+}
+
 struct CountingLifecycle : IAppLifecycleListener {
     int paused = 0;
     int resumed = 0;
@@ -645,6 +703,104 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
     EXPECT_TRUE(world().isPaused());
     EXPECT_TRUE(game->isPaused());
     game->removeLifecycleListener(&listener);
+}
+
+// The window going and coming back does all it must wherever memory runs
+// out, for good (a listener's own work, the save, the notice of a failed
+// save): the game going out of sight is saved (whenever the save had its
+// memory: what a save does without it is the save's own story), paused
+// and away, every listener that
+// did not run out is told, and it resumes when the window comes back, so
+// the next minimise saves and pauses again. The same for a return that
+// runs out. Memory runs out for good, and once. No step asks for memory to
+// reach the listeners.
+TEST_F(GameControllerTest, MinimiseAndRestoreRunThroughWhereverMemoryRunsOut) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    startGame();
+    settle();
+    // A listener whose work asks for memory (a window opening), then one
+    // that asks for none.
+    struct Allocating : IAppLifecycleListener {
+        std::vector<std::string> heard;
+        void onAppPaused() override { heard.emplace_back("the game was paused by going out of sight"); }
+        void onAppResumed() override { heard.emplace_back("the game was resumed as the window came back"); }
+    } allocating;
+    CountingLifecycle counting;
+    game->addLifecycleListener(&allocating);
+    game->addLifecycleListener(&counting);
+    std::ostringstream written;
+    EventLog log(written);
+    int savedAt = -1;  // allocations of the minimise when its save wrote the record
+    log.setListener([&savedAt](std::string_view line) {
+        if (line == "save orwe_a") savedAt = ::test::AllocationWatch::count;
+    });
+    root->setEventLog(&log);
+    const auto recorded = [] {
+        const std::unique_ptr<GameState> state = loadGameState(kSaveGameKey);
+        return state != nullptr ? state->m_freeHuntCounter : -1;
+    };
+    // Runs one of the two with memory running out after `granted` of its
+    // allocations (-1: none), for good or `refusals` times; whether anything
+    // got out.
+    const auto under = [](int granted, auto&& step, int refusals = -1) {
+        return ::test::escapesWhenMemoryRunsOut(granted, step, refusals);
+    };
+    const auto minimise = [this] { game->onAppWillResignActive(); };
+    const auto restore = [this] { game->onAppDidBecomeActive(); };
+    const auto awayAndPaused = [this] { return game->isInBackground() && game->isPaused() && world().isPaused(); };
+    const auto backAndRunning = [this] { return !game->isInBackground() && !game->isPaused() && !world().isPaused(); };
+
+    ::test::AllocationWatch::count = 0;
+    ::test::AllocationWatch::counting = true;
+    minimise();
+    ::test::AllocationWatch::counting = false;
+    const int minimiseAllocations = ::test::AllocationWatch::count;
+    ASSERT_GE(savedAt, 0);
+    ::test::AllocationWatch::count = 0;
+    ::test::AllocationWatch::counting = true;
+    restore();
+    ::test::AllocationWatch::counting = false;
+    const int restoreAllocations = ::test::AllocationWatch::count;
+    ASSERT_TRUE(backAndRunning());
+    const int savedBy = savedAt;
+    for (int at = 0; at <= 2 * minimiseAllocations + 1; ++at) {
+        const int granted = at % (minimiseAllocations + 1);
+        const int refusals = at <= minimiseAllocations ? -1 : 1;
+        SCOPED_TRACE("the minimise runs out after " + std::to_string(granted) + " allocations, " +
+                     (refusals < 0 ? "for good" : "once"));
+        const int pausedBefore = counting.paused;
+        const int resumedBefore = counting.resumed;
+        game->getGameState()->m_freeHuntCounter = 1000 + granted;
+        EXPECT_FALSE(under(granted, minimise, refusals));
+        EXPECT_TRUE(awayAndPaused());
+        EXPECT_EQ(counting.paused, pausedBefore + 1);
+        if (granted >= savedBy) {
+            EXPECT_EQ(recorded(), 1000 + granted) << "saved";
+        }
+        EXPECT_FALSE(under(-1, restore));
+        EXPECT_TRUE(backAndRunning());
+        EXPECT_EQ(counting.resumed, resumedBefore + 1);
+    }
+    for (int at = 0; at <= 2 * restoreAllocations + 1; ++at) {
+        const int granted = at % (restoreAllocations + 1);
+        const int refusals = at <= restoreAllocations ? -1 : 1;
+        SCOPED_TRACE("the restore runs out after " + std::to_string(granted) + " allocations, " +
+                     (refusals < 0 ? "for good" : "once"));
+        EXPECT_FALSE(under(-1, minimise));
+        const int resumedBefore = counting.resumed;
+        EXPECT_FALSE(under(granted, restore, refusals));
+        EXPECT_TRUE(backAndRunning());
+        EXPECT_EQ(counting.resumed, resumedBefore + 1);
+        // The next minimise is whole.
+        game->getGameState()->m_freeHuntCounter = 2000 + granted;
+        EXPECT_FALSE(under(-1, minimise));
+        EXPECT_TRUE(awayAndPaused());
+        EXPECT_EQ(recorded(), 2000 + granted);
+        EXPECT_FALSE(under(-1, restore));
+    }
+    root->setEventLog(nullptr);
+    game->removeLifecycleListener(&allocating);
+    game->removeLifecycleListener(&counting);
 }
 
 // The world runs only while nothing holds the game and it is not paused

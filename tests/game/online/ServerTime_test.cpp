@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+
+#include "tests/support/AllocationWatch.h"
 #include <optional>
 
 namespace zorva {
@@ -140,6 +142,32 @@ TEST_F(ServerTimeTest, WithoutATimeItAsksAgainSixSecondsAfterTheLastRequestStart
     micros += 60'000'000;
     time.update();
     EXPECT_FALSE(time.isRefreshing()) << "no retry while a time is held";
+}
+
+// A refresh (and the login it starts) that finds no memory for its request
+// is not left under way: the retry asks again, and a time comes.
+TEST_F(ServerTimeTest, ARefreshWithoutMemoryForItsRequestIsAskedAgain) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    server.setNow("2024-03-05T07:08:09Z");
+    ServerTime time(clock);
+    const std::int64_t start = micros;
+    ::test::AllocationWatch::failing = true;
+    bool ranOut = false;
+    try {
+        time.refresh();
+    } catch (const std::bad_alloc&) {
+        ranOut = true;
+    }
+    ::test::AllocationWatch::failing = false;
+    ASSERT_TRUE(ranOut);
+    EXPECT_FALSE(time.isRefreshing());
+    EXPECT_FALSE(client.isLoggingIn());
+    micros = start + 6'000'000;
+    time.update();
+    EXPECT_TRUE(client.isLoggingIn());
+    answer(time);
+    EXPECT_EQ(time.now(), kMarch5);
+    EXPECT_TRUE(client.isLoggedIn());
 }
 
 TEST_F(ServerTimeTest, ResetDropsTheTimeButNotAPendingRefresh) {

@@ -69,14 +69,14 @@ TEST_F(SaveGameCodecTest, ARecordMadeWhileMemoryRunsOutIsWholeOrNotMade) {
             SCOPED_TRACE(std::to_string(granted + 1) + (forGood ? " and all after it" : " alone"));
             Bytes record;
             ::test::AllocationWatch::refused = 0;
-            ::test::AllocationWatch::once = !forGood;
+            ::test::AllocationWatch::refusals = forGood ? -1 : 1;
             ::test::AllocationWatch::grants = granted;
             try {
                 record = encodeGameState(state);
             } catch (const std::bad_alloc&) {
             }
             ::test::AllocationWatch::grants = -1;
-            ::test::AllocationWatch::once = false;
+            ::test::AllocationWatch::refusals = -1;
             if (!record.empty()) {
                 const auto back = decodeGameState(record);
                 ASSERT_NE(back, nullptr);

@@ -371,14 +371,14 @@ TEST_F(TransactionTest, MemoryRunningOutAtAnyAllocationOfAChangePaysItOnceAndNev
                 const std::function<bool()> ask = change.tries(state);
                 bool again = true;
                 ::test::AllocationWatch::refused = 0;
-                ::test::AllocationWatch::once = !forGood;
+                ::test::AllocationWatch::refusals = forGood ? -1 : 1;
                 ::test::AllocationWatch::grants = granted;
                 try {
                     again = ask();
                 } catch (const std::bad_alloc&) {
                 }
                 ::test::AllocationWatch::grants = -1;
-                ::test::AllocationWatch::once = false;
+                ::test::AllocationWatch::refusals = -1;
                 const bool cutShort = ::test::AllocationWatch::refused != 0;
 
                 ASSERT_EQ(between(savedDocument(state), before, after), "");

@@ -2366,6 +2366,18 @@ protected:
                 "level+0 hunt\n",
                 display};
     }
+    // The first mission started from the outpost's details on the galaxy
+    // map, as a new player starts it (its hint put away first), and played
+    // by the hunting hand a while past its story's opening.
+    static Play mapMission() {
+        return {"map_mission",
+                {"--frames", "900", "--scene", "galaxy_map", "--auto-continue"},
+                "galaxy_map+1 click hud_global_notification\n"
+                "galaxy_map+20 click flamy_outpost\n"
+                "galaxy_map+40 click btn_start_mission\n"
+                "level+0 hunt\n",
+                {}};
+    }
     // The hangar, and a click on one of its HUD's buttons as soon as it can
     // be pressed; the run goes on a while after it.
     static Play hangarClick(const std::string& button, const std::string& display = {}) {
@@ -2742,6 +2754,43 @@ TEST_F(ZorvaDailyGiftUnderMemoryCeilings, TheGiftIsOnDiskWholeOrNotAtAll) {
     Json::Value taken;
     ASSERT_TRUE(exportSavedGame(taken, roomy->profile));
     EXPECT_TRUE(taken["m_dailyBonus"].isMember("m_timepoint")) << "taken where there is room\n" << roomy->err;
+    tabulate(runs, "runs");
+}
+
+// A mission started from a location's details on the galaxy map, under the
+// ceilings where its level's files come and go: a file that could not load
+// for want of memory is told so, never as a file that does not decode, and
+// the level does not play on without it (no grey sky): it ends, back to the
+// main menu, with its one line.
+TEST_F(ZorvaMemoryCeiling, AMissionFromTheGalaxyMapNeverPlaysWithoutAFileMemoryKeptFromIt) {
+    if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
+    const std::vector<CeilingRun> runs = runUnder(ask(ceilingsFrom(156, 184, 1), "640x360", mapMission()));
+    for (const CeilingRun& run : runs) {
+        SCOPED_TRACE(run.label());
+        if (run.started && !run.timedOut && run.status == 4) {  // a click found nothing to press
+            // The outpost's click was dropped for want of memory, and said
+            // so: its details never opened, and the script's next click
+            // found nothing to press.
+            EXPECT_TRUE(run.err.find("; the input was dropped") != std::string::npos ||
+                        run.err.find("; the frame was dropped") != std::string::npos)
+                << run.err;
+            Json::Value saved;
+            EXPECT_TRUE(exportSavedGame(saved, run.profile)) << "the saved game does not read back\n" << run.err;
+            continue;
+        }
+        if (!expectEndedWell(run)) continue;
+        bool fileLeftOut = false;
+        for (const std::string& line : lines(run.err)) {
+            if (line.rfind("ResourceManager: ", 0) != 0 || line.find(" not loaded: ") == std::string::npos) continue;
+            fileLeftOut = true;
+            EXPECT_NE(line.find(": out of memory"), std::string::npos) << line;
+            EXPECT_EQ(line.find("does not decode"), std::string::npos) << line;
+        }
+        if (fileLeftOut && run.lastScene() == "level") {
+            EXPECT_NE(run.err.find("zorva: the game ran out of memory; the level ends"), std::string::npos)
+                << "the level played on without a file\n" << run.err;
+        }
+    }
     tabulate(runs, "runs");
 }
 

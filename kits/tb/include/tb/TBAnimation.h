@@ -73,6 +73,7 @@ public:
                                ANIMATION_TIME timing = ANIMATION_TIME_FIRST_UPDATE);
     // Stops it with aborted = true; deletes it when asked.
     static void AbortAnimation(TBAnimationObject* obj, bool delete_animation = true);
+    // Every one, even where a listener of a stop runs out of memory.
     static void AbortAllAnimations();
     static bool IsAnimationRunning(const TBAnimationObject* obj);
     static const std::vector<TBAnimationObject*>& GetAnimations();

@@ -14,6 +14,7 @@
 #include "engine/resources/ImageDecoders.h"
 #include "engine/resources/MemoryDataSource.h"
 #include "tests/engine/render/metal/MetalRenderTestSupport.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace grelt {
 namespace {
@@ -491,6 +492,57 @@ TEST_F(RenderBackendMetalTest, FramesWithoutADrawableStillCompleteAndDrawNothing
     EXPECT_EQ(backend->pipelineCacheSize(), 0u);
     EXPECT_EQ(backend->getLastFrameStats().counters[0], 0u);
     EXPECT_EQ(surface.view.lastPresentedTexture(), nullptr);
+}
+
+// A frame cut short (memory ran out while it was drawn) is left open. With
+// memory still short, the next frame, waiting for the GPU and destruction
+// each drop it without asking for any: nothing leaves the destructor, and
+// its slot comes back, so more cut-short frames than slots never stop the
+// frames after them. Its half-drawn picture is never shown.
+TEST_F(RenderBackendMetalTest, AFrameCutShortIsDroppedWithoutMemoryAndItsSlotComesBack) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    const GpuProgramHandle program = coloredProgram();
+    const TextureHandle green = backend->createTexture(test::solidImage(2, 2, {0, 255, 0, 255}), TextureFlag::NEAREST);
+    backend->bindTexture(program, green, backend->getUniform(program, "diffuseMap"), 0);
+    const float white[4] = {1, 1, 1, 1};
+    backend->setUniformValue(program, backend->getUniform(program, "material_diffuse"), white);
+    const auto quad = test::quad(-1, -1, 1, 1, 0.5f, {1, 1, 1, 1});
+    const VertexBufferHandle buffer = backend->createStaticVertexBuffer(quad.format(), 6, quad.data());
+    backend->setClearData(glm::vec3(1.0f, 0.0f, 0.0f), 1.0f);
+    frame([] {});
+    ASSERT_TRUE(near(surface.pixel(0, 0), RGBA{255, 0, 0, 0}));
+    const auto cutShort = [&] {
+        surface.delegate.onDraw = [&] {
+            backend->frameBegin();
+            drawQuad(program, buffer, 0);
+        };
+        surface.view.draw();
+        ASSERT_TRUE(backend->hasFrameEncoder());
+    };
+    const std::uint64_t submitted = backend->lastFrameSubmitted();
+    for (int i = 0; i <= RenderBackendMetal::kFramesInFlight; ++i) {
+        SCOPED_TRACE(i);
+        cutShort();
+        ::test::AllocationWatch::failing = true;
+        backend->waitIdle();
+        EXPECT_THROW(surface.view.draw(), std::bad_alloc) << "the next frame finds no memory for itself";
+        ::test::AllocationWatch::failing = false;
+        EXPECT_FALSE(backend->hasFrameEncoder());
+        cutShort();
+        ::test::AllocationWatch::failing = true;
+        EXPECT_THROW(surface.view.draw(), std::bad_alloc);
+        ::test::AllocationWatch::failing = false;
+    }
+    EXPECT_EQ(backend->lastFrameSubmitted(), submitted) << "no frame cut short counts as submitted";
+    EXPECT_TRUE(near(surface.pixel(0, 0), RGBA{255, 0, 0, 0})) << "nothing cut short was shown";
+    frame([&] { drawQuad(program, buffer, 0); });
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{0, 255, 0, 255})) << "a whole frame after them draws and shows";
+
+    cutShort();
+    ::test::AllocationWatch::failing = true;
+    backend.reset();
+    ::test::AllocationWatch::failing = false;
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{0, 255, 0, 255}));
 }
 
 TEST_F(RenderBackendMetalTest, WithoutAViewNothingIsMadeAndNothingBlocks) {
