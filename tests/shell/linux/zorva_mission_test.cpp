@@ -2761,7 +2761,8 @@ TEST_F(ZorvaDailyGiftUnderMemoryCeilings, TheGiftIsOnDiskWholeOrNotAtAll) {
 // ceilings where its level's files come and go: a file that could not load
 // for want of memory is told so, never as a file that does not decode, and
 // the level does not play on without it (no grey sky): it ends, back to the
-// main menu, with its one line.
+// main menu, with its one line, or, where the menu does not fit after it,
+// the game ends with its own.
 TEST_F(ZorvaMemoryCeiling, AMissionFromTheGalaxyMapNeverPlaysWithoutAFileMemoryKeptFromIt) {
     if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
     const std::vector<CeilingRun> runs = runUnder(ask(ceilingsFrom(156, 184, 1), "640x360", mapMission()));
@@ -2787,8 +2788,11 @@ TEST_F(ZorvaMemoryCeiling, AMissionFromTheGalaxyMapNeverPlaysWithoutAFileMemoryK
             EXPECT_EQ(line.find("does not decode"), std::string::npos) << line;
         }
         if (fileLeftOut && run.lastScene() == "level") {
-            EXPECT_NE(run.err.find("zorva: the game ran out of memory; the level ends"), std::string::npos)
-                << "the level played on without a file\n" << run.err;
+            // The level ends with its line, or, where not even the menu
+            // after it fits, the game does with its one.
+            const bool levelEnded = run.err.find("zorva: the game ran out of memory; the level ends") != std::string::npos;
+            const bool gameEnded = run.status == 1 && run.err.find(", and the game ends") != std::string::npos;
+            EXPECT_TRUE(levelEnded || gameEnded) << "the level played on without a file\n" << run.err;
         }
     }
     tabulate(runs, "runs");
