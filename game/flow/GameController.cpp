@@ -158,23 +158,28 @@ void GameController::log(const std::string& line) const {
     }
 }
 
+void GameController::HeldLines::hold(const char* what, const char* then) noexcept {
+    if (count == kLines) return;
+    std::snprintf(lines[count].data(), kLength, "%s%s", what, then);
+    ++count;
+}
+
 void GameController::tellOutOfMemory(const char* line) noexcept {
     // Once the game ends for want of memory its one line says it all.
     if (m_endedOutOfMemory) return;
-    try {
-        m_heldLines.emplace_back(line);
-    } catch (const std::bad_alloc&) {
-        // No memory to hold it: said now, without asking for any.
-        std::fprintf(stderr, "zorva: %s\n", line);
-    }
+    m_heldLines.hold(line);
 }
 
 void GameController::tellHeldLines() {
-    try {
-        for (const std::string& line : m_heldLines) log(line);
-    } catch (const std::bad_alloc&) {
+    for (std::size_t i = 0; i < m_heldLines.count; ++i) {
+        const char* line = m_heldLines.lines[i].data();
+        try {
+            log(line);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "zorva: %s\n", line);
+        }
     }
-    m_heldLines.clear();
+    m_heldLines.count = 0;
 }
 
 void GameController::sayTheEnd() {
@@ -455,7 +460,7 @@ void GameController::shutdown() {
     } else if (m_startedUp) {
         tellHeldLines();
     }
-    m_heldLines.clear();
+    m_heldLines.count = 0;
     m_initialized = false;
     m_progressServices.reset();
     m_serverTime.reset();
@@ -995,14 +1000,7 @@ void GameController::checkOutOfMemory() {
     // never gets there.
     const bool starting = !m_startedUp;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
-    // A line that itself finds no memory is not said: what it tells is done
-    // all the same.
-    const auto tell = [this, what](const char* then) {
-        try {
-            m_heldLines.push_back(std::string(what) + then);
-        } catch (const std::bad_alloc&) {
-        }
-    };
+    const auto tell = [this, what](const char* then) { m_heldLines.hold(what, then); };
     if (!inLevel && !cutShort && !undrawn) {
         // A dropped frame or input is told once for failures that come one
         // after the other or every few frames, and again only once the scene
@@ -1025,7 +1023,7 @@ void GameController::checkOutOfMemory() {
         // says so in one line, once the last save is made (sayTheEnd): what
         // went wrong on the way to it is not told besides.
         m_endedAtStart = starting;
-        m_heldLines.clear();
+        m_heldLines.count = 0;
         m_endedOutOfMemory = true;
         m_scenesSwitching = false;
         grelt::platform::quitApp();

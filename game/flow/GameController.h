@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -384,8 +386,18 @@ private:
     // The lines on memory that ran out, held back while the game is
     // starting or finding its feet again: told once a scene is up and the
     // game has gone a few frames without a failure, or at the run's end;
-    // dropped for the one line of an end for want of memory.
-    std::vector<std::string> m_heldLines;
+    // dropped for the one line of an end for want of memory. Held in place,
+    // so that holding one never asks for the memory that just ran out; past
+    // the few there is room for, the story is told already.
+    struct HeldLines {
+        static constexpr std::size_t kLines = 8;
+        static constexpr std::size_t kLength = 240;
+        std::array<std::array<char, kLength>, kLines> lines{};
+        std::size_t count = 0;
+
+        void hold(const char* what, const char* then = "") noexcept;
+    };
+    HeldLines m_heldLines;
     // A record was written before the game had started; the last save failed.
     bool m_savedWhileStarting = false;
     bool m_lastSaveFailed = false;
