@@ -42,10 +42,6 @@ std::string fieldName(const ClaimedDates::Record& keys, const char* key) {
     return std::string(keys.field) + "." + key;
 }
 
-} // namespace
-
-namespace {
-
 bool claimedWithin(const ClaimedDates& claims, const Date& date) {
     if (claims.through && *claims.through >= date.start) return true;
     if (claims.last && date.holds(*claims.last)) return true;
