@@ -170,27 +170,21 @@ void GameController::tellOutOfMemory(const char* line) noexcept {
     m_heldLines.hold(line);
 }
 
-void GameController::tellHeldLines() {
-    for (std::size_t i = 0; i < m_heldLines.count; ++i) {
-        const char* line = m_heldLines.lines[i].data();
-        try {
-            log(line);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "zorva: %s\n", line);
-        }
+void GameController::say(const char* line) const noexcept {
+    try {
+        log(line);
+    } catch (...) {
+        // Said without asking for memory when there is none for the sink.
+        std::fprintf(stderr, "zorva: %s\n", line);
     }
+}
+
+void GameController::tellHeldLines() {
+    for (std::size_t i = 0; i < m_heldLines.count; ++i) say(m_heldLines.lines[i].data());
     m_heldLines.count = 0;
 }
 
 void GameController::sayTheEnd() {
-    // Said without asking for memory when there is none for the sink.
-    const auto say = [this](const char* line) {
-        try {
-            log(line);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "zorva: %s\n", line);
-        }
-    };
     if (m_endedAtStart) {
         // Whatever start-up saved on the way (a gift taken before it
         // settled) is on disk; else the record is what it was.

@@ -303,6 +303,8 @@ private:
     void sendKeyPress(int key, tb::SPECIAL_KEY special);
     bool inputEnabled() const;
     void log(const std::string& line) const;
+    // The same, on standard error when the sink finds no memory for it.
+    void say(const char* line) const noexcept;
     // Says the lines held back, if any, in the order they came.
     void tellHeldLines();
     // The one line that ends a run for want of memory.

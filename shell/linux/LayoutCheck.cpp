@@ -951,11 +951,10 @@ struct Walk {
     // Buttons that say something beside each other in one layout (its
     // children) are one size: side by side in a row, as tall as each other
     // whatever their skins; one above the other, those of one kind (one
-    // skin) as tall and as wide. A
-    // button of another size beside them reads as another kind of button,
-    // or as cut ("日本語" lower than the other languages, a longer label
-    // wider than the rest of the menu, a uniform's button lower than the
-    // upgrade's beside it).
+    // skin) as tall and as wide. A button of another size beside them reads
+    // as another kind of button, or as cut ("日本語" lower than the other
+    // languages, a longer label wider than the rest of the menu, a uniform's
+    // button lower than the upgrade's beside it).
     void buttonSizes() {
         std::vector<bool> told(buttons.size(), false);
         for (std::size_t i = 0; i < buttons.size(); ++i) {

@@ -40,19 +40,19 @@ struct ShellOptions;
 // button beside it, a picture drawn over a text or a button (other than its
 // own button's badge, which keeps off the button's text), a table's column
 // that does not line up from row to row, a window that does not fit the
-// screen; a window's text or button cut by the
-// window's frame, and a window's text whose glyphs are drawn outside the
-// frame though its rectangle lies inside; buttons of one kind in one layout
-// of different sizes (heights, and widths in a column); a hint banner over a text of the screen below it; a
-// popup's title strip without a title; a text against the screen's side; a
-// line break against the language's rules (brokenLineRule); a text of the
-// HUD drawn over its crosshair; a text
+// screen; a window's text or button cut by the window's frame, and a
+// window's text whose glyphs are drawn outside the frame though its
+// rectangle lies inside; buttons of one kind in one layout of different
+// sizes (heights, and widths in a column); a hint banner over a text of the
+// screen below it; a popup's title strip without a title; a text against
+// the screen's side; a line break against the language's rules
+// (brokenLineRule); a text of the HUD drawn over its crosshair; a text
 // whose glyphs are too small to read (a capital under 8 px, a Japanese or
 // Korean character under 10); a scrolling list cut without a cue (more
 // than it shows and no scroll bar in sight, or a view that runs past the
 // screen or a clipping parent); a character the widget's font has no glyph
-// for; and a language key that a layout names
-// or the game asks for but a language file lacks. Deliberate choices are
+// for; and a language key that a layout names or the game asks for but a
+// language file lacks. Deliberate choices are
 // named with their reasons in the check's list of exceptions.
 
 // Names for people: an id's or a key's hash to its text.

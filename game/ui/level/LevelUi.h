@@ -44,9 +44,9 @@ struct SimpleEvent;
 // scheme anew whenever the pause menu closes and, outside the pause menu,
 // every frame (the lessons follow the scheme in use at once): a game pad,
 // else the touch controls when a touch screen was used, else tilt when it
-// is on and there is an accelerometer, else the desktop's mouse and keys. Its HUD, overlays
-// and controls read and mark the level's world it is handed, which outlives
-// it.
+// is on and there is an accelerometer, else the desktop's mouse and keys.
+// Its HUD, overlays and controls read and mark the level's world it is
+// handed, which outlives it.
 class LevelUi final : public grelt::NonCopyable,
                       public tb::TBWidgetListener,
                       public IAppLifecycleListener,

@@ -17,11 +17,11 @@ extern const char tb_phrase_model_ja[];
 namespace {
 
 constexpr const char* kPhraseFeatureNames[] = {"UW1", "UW2", "UW3", "UW4", "UW5", "UW6", "BW1",
-                                         "BW2", "BW3", "TW1", "TW2", "TW3", "TW4"};
+                                               "BW2", "BW3", "TW1", "TW2", "TW3", "TW4"};
 
 // Where each feature's window starts and ends, from the place.
-constexpr int kPhraseWindows[][2] = {{-3, -2}, {-2, -1}, {-1, 0}, {0, 1}, {1, 2},  {2, 3}, {-2, 0},
-                               {-1, 1},  {0, 2},   {-3, 0}, {-2, 1}, {-1, 2}, {0, 3}};
+constexpr int kPhraseWindows[][2] = {{-3, -2}, {-2, -1}, {-1, 0}, {0, 1},  {1, 2},  {2, 3}, {-2, 0},
+                                     {-1, 1},  {0, 2},   {-3, 0}, {-2, 1}, {-1, 2}, {0, 3}};
 
 uint64_t phrase_key(const uint32_t* cps, int count) {
     uint64_t key = 0;

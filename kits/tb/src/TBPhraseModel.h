@@ -11,8 +11,9 @@ namespace tb {
 // as BudouX's models do: weights for the characters around each place
 // between two characters, one, two or three of them at each of thirteen
 // places around it; a place whose weights add up to more than half of all
-// the model's weights is a phrase boundary. The model is data (BudouX's Japanese model, kits/tb/data/budoux,
-// built into the kit); this is the reader that scores a text with it.
+// the model's weights is a phrase boundary. The model is data (BudouX's
+// Japanese model, kits/tb/data/budoux, built into the kit); this is the
+// reader that scores a text with it.
 class TBPhraseModel {
 public:
     // The model read from its JSON form, {"UW1": {"a": 12, ...}, ...};
